@@ -1,0 +1,56 @@
+#include "app/Application.h"
+
+#include "store/Error.h"
+#include "ui/Dialogs.h"
+
+#include <QFileInfo>
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv), qtDialogs_(std::make_unique<QtDialogs>())
+{
+    dialogs_ = qtDialogs_.get();
+}
+
+Application::~Application() = default;
+
+Application* Application::instance()
+{
+    return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Error& error) {
+        reportError(error.message());
+    } catch (const std::exception& error) {
+        reportError(QString::fromLocal8Bit(error.what()));
+    }
+    return true;
+}
+
+QString Application::title()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    name = name.left(name.indexOf('.')).toLower();
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
+Dialogs& Application::dialogs()
+{
+    return *dialogs_;
+}
+
+void Application::setDialogs(Dialogs* dialogs)
+{
+    dialogs_ = dialogs ? dialogs : qtDialogs_.get();
+}
+
+void Application::reportError(const QString& message)
+{
+    // The full stop is always added, also after a message that ends in one.
+    dialogs_->error(title(), message + '.');
+}

@@ -1,0 +1,6 @@
+#include "app/Program.h"
+
+Program::Program() = default;
+Program::~Program() = default;
+
+void Program::start() {}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// A failure the user is told about. The message is the text the user reads;
+// the application's event dispatch shows it (see app/Application).
+class Error : public std::exception {
+public:
+    explicit Error(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QDialog;
+
+// Every modal pause of a command goes through this interface, so a test can
+// script a whole command: the answers to type, the warnings said, the windows
+// shown. QtDialogs is what the program uses.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Caption, prompt and default; Cancel returns the default unchanged.
+    virtual QString inputBox(const QString& caption, const QString& prompt,
+                             const QString& value) = 0;
+    // "Warning" with an exclamation icon and OK.
+    virtual void warning(const QString& text) = 0;
+    // "Confirm" with a question icon; true only for Yes.
+    virtual bool confirm(const QString& text) = 0;
+    // The error box of the application's event dispatch: stop icon, OK.
+    virtual void error(const QString& title, const QString& text) = 0;
+    // The open dialog for a dictionary; nothing when the user cancels.
+    virtual std::optional<QString> openDictionary(const QString& initialPath) = 0;
+    // Shows one of the program's own modal windows and returns when it closes.
+    virtual void runModal(QDialog& window) = 0;
+};
+
+class QtDialogs : public Dialogs {
+public:
+    QString inputBox(const QString& caption, const QString& prompt, const QString& value) override;
+    void warning(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void error(const QString& title, const QString& text) override;
+    std::optional<QString> openDictionary(const QString& initialPath) override;
+    void runModal(QDialog& window) override;
+};
+
+// The dialogs of the running application (scripted in tests).
+Dialogs& dialogs();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+// The prompt window: a caption, a prompt line and an edit field of at most 255
+// characters that starts with the default, fully selected. Only text that the
+// dictionary files can store (Windows-1251) can be typed or pasted.
+class InputBox : public QDialog {
+    Q_OBJECT
+public:
+    InputBox(const QString& caption, const QString& prompt, const QString& value,
+             QWidget* parent = nullptr);
+
+    // The edited text after OK, the default after Cancel or the close box.
+    QString result() const;
+
+    QLineEdit* edit() const { return edit_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString default_;
+    QLineEdit* edit_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/Application.h"
+
+#include <QTest>
+
+// Like QTEST_MAIN, but with the program's own application object, so failures
+// in handlers are reported by its event dispatch as in the program.
+#define ORFELIK_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        Application app(argc, argv);                                                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -16,8 +16,8 @@ private slots:
         QTest::addRow("LF only") << QByteArray("a\nb\n") << QStringList{"a", "b"};
         QTest::addRow("CR only") << QByteArray("a\rb\r") << QStringList{"a", "b"};
         QTest::addRow("LF then CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
-        QTest::addRow("blank line inside") << QByteArray("a\r\n\r\nb\r\n")
-                                           << QStringList{"a", "", "b"};
+        QTest::addRow("blank line inside")
+            << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
         QTest::addRow("last line without break") << QByteArray("a\r\nb") << QStringList{"a", "b"};
         QTest::addRow("NUL ends text") << QByteArray("a\r\nb\0c\r\n", 8) << QStringList{"a", "b"};
         QTest::addRow("NUL first") << QByteArray("\0a", 2) << QStringList{};
@@ -26,8 +26,8 @@ private slots:
         QTest::addRow("blanks kept") << QByteArray(" a \r\n") << QStringList{" a "};
         QTest::addRow("Windows-1251") << QByteArray("\xea\xee\xf8\xea\xe0\r\n\xa8\xeb\xea\xe0")
                                       << QStringList{"кошка", "Ёлка"};
-        QTest::addRow("4095 characters") << QByteArray(4095, 'x') + "\r\ny"
-                                         << QStringList{QString(4095, 'x'), "y"};
+        QTest::addRow("4095 characters")
+            << QByteArray(4095, 'x') + "\r\ny" << QStringList{QString(4095, 'x'), "y"};
     }
     void readsLineBreaks()
     {

@@ -4,11 +4,14 @@
 #include "ui/Dialogs.h"
 
 #include <QFileInfo>
+#include <QIcon>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), qtDialogs_(std::make_unique<QtDialogs>())
 {
+    Q_INIT_RESOURCE(assets);
     dialogs_ = qtDialogs_.get();
+    setWindowIcon(QIcon(":/orfelik.svg"));
 }
 
 Application::~Application() = default;

@@ -7,8 +7,9 @@ namespace {
 
 class HandlerEvent : public QEvent {
 public:
-    explicit HandlerEvent(const std::function<void()>& handler)
-        : QEvent(type()), handler_(handler) {}
+    explicit HandlerEvent(const std::function<void()>& handler) : QEvent(type()), handler_(handler)
+    {
+    }
 
     static QEvent::Type type()
     {
@@ -41,14 +42,18 @@ public:
     }
 };
 
+const QString targetName = QStringLiteral("orfelik-handler-target");
+
 } // namespace
 
 bool runHandler(const std::function<void()>& handler)
 {
     auto* app = QCoreApplication::instance();
-    auto* target = app->findChild<HandlerTarget*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!target)
+    QObject* target = app->findChild<QObject*>(targetName, Qt::FindDirectChildrenOnly);
+    if (!target) {
         target = new HandlerTarget(app);
+        target->setObjectName(targetName);
+    }
     HandlerEvent event(handler);
     QCoreApplication::sendEvent(target, &event);
     return event.completed;

@@ -1,0 +1,64 @@
+#include "ui/About.h"
+
+#include "ui/Windows.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName("AboutBox");
+    setWindowTitle("О программе");
+    setFixedSize(372, 233);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(4, 8, 361, 161);
+
+    ProgramIcon = new QLabel(panel);
+    ProgramIcon->setObjectName("ProgramIcon");
+    ProgramIcon->setGeometry(8, 8, 65, 65);
+    ProgramIcon->setPixmap(QIcon(":/pictures/about.svg").pixmap(QSize(65, 65)));
+    ProgramIcon->setAccessibleName("Орфелик");
+
+    ProductName = new QLabel("Орфелик", panel);
+    ProductName->setObjectName("ProductName");
+    ProductName->move(88, 16);
+    QFont bold = ProductName->font();
+    bold.setBold(true);
+    ProductName->setFont(bold);
+
+    Version = new QLabel("Версия: 2.01", panel);
+    Version->setObjectName("Version");
+    Version->move(88, 40);
+
+    auto* credit = new QLabel("Идея и программирование: разработчики Орфелика", panel);
+    credit->setObjectName("Credit");
+    credit->move(8, 80);
+
+    Comments = new QLabel("Новые версии и другие обучающие программы: https://orfelik.example.org. "
+                          "Замечания и пожелания присылайте на orfelik@example.org.",
+                          panel);
+    Comments->setObjectName("Comments");
+    Comments->setGeometry(8, 104, 345, 45);
+    Comments->setWordWrap(true);
+    Comments->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setGeometry(147, 188, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+    OKButton->setFocus();
+}

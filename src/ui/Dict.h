@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QListView>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QStringListModel;
+class QToolButton;
+class TAboutBox;
+
+// The term list: selecting a term with the mouse or the keyboard plays it.
+class TermList : public QListView {
+public:
+    explicit TermList(QWidget* parent = nullptr);
+
+    std::function<void()> onClick;          // a term was selected
+    std::function<void(int key)> onKeyDown; // key codes as the program knows them (Enter = 13)
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The main window. It owns the program state: the folders, the current
+// dictionary and its term list, and the window state.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Program state.
+    QString HomeDir;  // the working folder when the window was created
+    QString DictDir;  // folder of the current dictionary and its sounds
+    QString DictFile; // current dictionary; empty when none is open
+    bool SoundFailed = false;
+
+    bool expanded() const { return expanded_; }
+    QStringList terms() const;
+    // The selected row, or -1.
+    int selectedIndex() const;
+
+    // Window states.
+    void Collapse();
+    void Expand();
+    void Raz();
+
+    // Commands.
+    void N11Click();  // open dictionary
+    void N13Click();  // close dictionary
+    void N17Click();  // exit
+    void N18Click();  // create dictionary
+    void N102Click(); // add term
+    void N101Click(); // delete term
+    void N22Click();  // start test
+    void N15Click();  // results
+    void N43Click();  // about
+    void ListBox1Click();
+    void ListBox1KeyDown(int key);
+
+    // Availability rules.
+    void FormResize();
+    void N31Click();       // the "Словарь" menu opens
+    void N1Click();        // the "Термин" menu opens
+    void PopupMenuPopup(); // the term list's popup opens
+
+    // Plays file (relative to the working folder) to its end; SoundFailed
+    // tells whether it could be opened.
+    void Sound(const QString& file);
+
+    // Replaces the term list with the lines of path (LoadTerms).
+    void LoadTerms(const QString& path);
+    // Writes the term list to path (SaveTerms).
+    void SaveTerms(const QString& path);
+
+    // Controls, named as the program knows them.
+    QToolButton* OpenSpeed;
+    QToolButton* GreateButton;
+    QToolButton* ExitSpeed;
+    QToolButton* AddTerm;
+    QToolButton* EraseTerm;
+    QToolButton* StartSpeed;
+    QToolButton* TopSpeedButton;
+    TermList* ListBox1;
+    QMenu* PopupMenu;
+    QAction* N11;
+    QAction* N13;
+    QAction* N18;
+    QAction* N17;
+    QAction* N102;
+    QAction* N101;
+    QAction* N22;
+    QAction* N15;
+    QAction* N43;
+    QAction* PopupErase;
+    QAction* PopupAdd;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildMenus();
+    void buildToolbar(QWidget* panel);
+    void bindShortcuts();
+    void setOuterHeight(int height);
+    int collapsedHeight() const;
+    QString selectedTerm() const;
+    void setStartTestEnabled(bool enabled);
+
+    bool expanded_ = false;
+    QStringListModel* terms_;
+    std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
+};
+
+extern TForm1* Form1;

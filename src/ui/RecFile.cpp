@@ -1,0 +1,15 @@
+#include "ui/RecFile.h"
+
+#include "ui/Dialogs.h"
+
+TRecForm* RecForm = nullptr;
+
+TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("RecForm");
+}
+
+void TRecForm::Execute()
+{
+    dialogs().runModal(*this);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// The result dialog: asks the learner's name and puts the test's row at the
+// top of the results log.
+class TVicForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TVicForm(QWidget* parent = nullptr);
+
+    // Set by the test before Execute.
+    int WordCount = 0;
+    int ErrorsTotal = 0;
+    QString DictFile;
+    // Restores the main window's term list; runs when the dialog closes.
+    std::function<void()> RestoreTerms;
+
+    // Prepares the row (FormShow), then shows the dialog modally.
+    void Execute();
+
+    QLabel* Label1;
+    QPushButton* Button1;
+};
+
+extern TVicForm* VicForm;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+// Dialogs that answer from a script and remember what was asked, so a test can
+// run a whole command. Install with ScriptedDialogs::Installed.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Call {
+        QString kind; // "input", "warning", "confirm", "error", "open", "modal"
+        QString caption;
+        QString text; // prompt, message or window objectName
+        QString value;
+    };
+
+    // Answers, taken in order. nullopt cancels (an input box then returns its
+    // default, the open dialog returns nothing).
+    std::deque<std::optional<QString>> inputs;
+    std::deque<bool> confirms;
+    std::deque<std::optional<QString>> opens;
+    // What to do while one of the program's own windows is shown modally, by
+    // objectName. Without an entry the window is shown and closed at once.
+    std::map<QString, std::function<void(QDialog&)>> modal;
+
+    std::vector<Call> calls;
+
+    QStringList texts(const QString& kind) const
+    {
+        QStringList result;
+        for (const Call& call : calls) {
+            if (call.kind == kind)
+                result << call.text;
+        }
+        return result;
+    }
+
+    QString inputBox(const QString& caption, const QString& prompt, const QString& value) override
+    {
+        calls.push_back({"input", caption, prompt, value});
+        const std::optional<QString> answer = take(inputs, "input box");
+        return answer ? *answer : value;
+    }
+    void warning(const QString& text) override { calls.push_back({"warning", "Warning", text, {}}); }
+    bool confirm(const QString& text) override
+    {
+        calls.push_back({"confirm", "Confirm", text, {}});
+        return take(confirms, "confirmation");
+    }
+    void error(const QString& title, const QString& text) override
+    {
+        calls.push_back({"error", title, text, {}});
+    }
+    std::optional<QString> openDictionary(const QString& initialPath) override
+    {
+        calls.push_back({"open", {}, {}, initialPath});
+        return take(opens, "open dialog");
+    }
+    void runModal(QDialog& window) override
+    {
+        calls.push_back({"modal", window.windowTitle(), window.objectName(), {}});
+        window.show();
+        QCoreApplication::processEvents();
+        if (auto handler = modal.find(window.objectName()); handler != modal.end())
+            handler->second(window);
+        else
+            window.close();
+        QCoreApplication::processEvents();
+        window.hide();
+    }
+
+    // Installs the script for the lifetime of the object.
+    class Installed;
+
+private:
+    template <typename T>
+    static T take(std::deque<T>& queue, const char* what)
+    {
+        if (queue.empty())
+            throw std::runtime_error(std::string("the script has no answer for the ") + what);
+        T answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
+
+class ScriptedDialogs::Installed : public ScriptedDialogs {
+public:
+    Installed() { Application::instance()->setDialogs(this); }
+    ~Installed() override { Application::instance()->setDialogs(nullptr); }
+};

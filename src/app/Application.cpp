@@ -35,7 +35,12 @@ bool Application::notify(QObject* receiver, QEvent* event)
 
 QString Application::title()
 {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return titleFor(QCoreApplication::applicationFilePath());
+}
+
+QString Application::titleFor(const QString& programFile)
+{
+    QString name = QFileInfo(programFile).fileName();
     name = name.left(name.indexOf('.')).toLower();
     if (!name.isEmpty())
         name[0] = name[0].toUpper();

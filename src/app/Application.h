@@ -17,6 +17,7 @@ public:
     // The title of the error box: the program file's name up to its first dot,
     // capitalised ("orfelik" gives "Orfelik").
     static QString title();
+    static QString titleFor(const QString& programFile);
 
     // Where errors are shown; the Qt dialogs unless a test scripts them.
     Dialogs& dialogs();

@@ -205,8 +205,9 @@ void TForm1::buildMenus()
     PopupErase = command(PopupMenu, "Удалить термин", "PopupErase", &TForm1::N101Click);
     PopupAdd = command(PopupMenu, "Добавить термин", "PopupAdd", &TForm1::N102Click);
     PopupErase->setEnabled(false);
+    connectHandler(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
+    // A right click or the context-menu key, also while collapsed.
     connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        runHandler([this] { PopupMenuPopup(); });
         PopupMenu->exec(ListBox1->viewport()->mapToGlobal(pos));
     });
 }

@@ -1,0 +1,136 @@
+#include "TestMain.h"
+
+#include "store/Error.h"
+#include "store/Folders.h"
+
+#include <QTemporaryDir>
+
+class FoldersTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home;
+
+    static void touch(const QString& name)
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(QDir::setCurrent(home.path()));
+        for (const QString& entry : QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QVERIFY(QFileInfo(entry).isDir() ? QDir(entry).removeRecursively() : QFile::remove(entry));
+    }
+
+    void findsSoundsWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("found");
+        QTest::addRow("same case") << QStringList{"кот.Wav"} << "кот.Wav" << "кот.Wav";
+        QTest::addRow("extension") << QStringList{"кот.wav"} << "кот.Wav" << "кот.wav";
+        QTest::addRow("Cyrillic stem") << QStringList{"Собака.WAV"} << "собака.Wav" << "Собака.WAV";
+        QTest::addRow("Ё") << QStringList{"ЁЖ.wav"} << "ёж.Wav" << "ЁЖ.wav";
+        QTest::addRow("exact one wins") << QStringList{"a.WAV", "a.Wav", "a.wav"} << "a.Wav"
+                                        << "a.Wav";
+        QTest::addRow("none") << QStringList{"кот.wav"} << "кит.Wav" << "";
+        QTest::addRow("slash") << QStringList{} << "../кот.Wav" << "";
+        QTest::addRow("empty") << QStringList{} << "" << "";
+    }
+    void findsSoundsWithoutRegardToCase()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, asked);
+        QFETCH(QString, found);
+        for (const QString& file : files)
+            touch(file);
+        QCOMPARE(FindFile(asked), found);
+    }
+
+    void plainFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::addRow("word") << "Слова" << true;
+        QTest::addRow("blanks and dots") << " a b. " << true;
+        QTest::addRow("empty") << "" << false;
+        QTest::addRow("dot") << "." << false;
+        QTest::addRow("dot dot") << ".." << false;
+        QTest::addRow("slash") << "a/b" << false;
+        QTest::addRow("absolute") << "/etc" << false;
+        QTest::addRow("NUL") << QString("a") + QChar(0) + "b" << false;
+    }
+    void plainFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(IsPlainFileName(name), plain);
+    }
+
+    void makesDictionaryFoldersOnlyInside()
+    {
+        QVERIFY(MakeDictionaryFolder("Животные"));
+        QVERIFY(QFileInfo("Животные").isDir());
+        QVERIFY(!MakeDictionaryFolder("Животные")); // exists
+        QVERIFY(!MakeDictionaryFolder("../outside"));
+        QVERIFY(!QFileInfo("../outside").exists());
+        QVERIFY(!MakeDictionaryFolder(".."));
+        QVERIFY(!MakeDictionaryFolder(""));
+    }
+
+    void deletesSoundFilesQuietly()
+    {
+        touch("Кот.WAV");
+        DeleteSoundFile("кот");
+        QVERIFY(!QFileInfo::exists("Кот.WAV"));
+        DeleteSoundFile("кот"); // already gone: nothing happens
+        QVERIFY(QDir().mkdir("inner"));
+        touch("inner/x.wav");
+        DeleteSoundFile("inner/x");
+        QVERIFY(QFileInfo::exists("inner/x.wav"));
+    }
+
+    void enterFolderReportsTheSystemError_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("missing") << "nowhere" << "File not found";
+        QTest::addRow("empty") << "" << "File not found";
+        QTest::addRow("a file") << "file/inner" << "Invalid filename";
+    }
+    void enterFolderReportsTheSystemError()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        touch("file");
+        const QString before = CurrentFolder();
+        try {
+            EnterFolder(path);
+            QFAIL("entered a folder that cannot be entered");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(CurrentFolder(), before);
+    }
+
+    void ioErrorTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("access") << EACCES << "File access denied";
+        QTest::addRow("files") << EMFILE << "Too many open files";
+        QTest::addRow("disk") << ENOSPC << "Disk full";
+        QTest::addRow("other") << EIO << QString("I/O error %1").arg(EIO);
+    }
+    void ioErrorTexts()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(IoErrorText(code), text);
+    }
+};
+
+ORFELIK_TEST_MAIN(FoldersTest)
+#include "test_folders.moc"

@@ -5,7 +5,11 @@
 #include "store/LineFile.h"
 #include "ui/About.h"
 #include "ui/Dialogs.h"
+#include "ui/Error.h"
 #include "ui/Handler.h"
+#include "ui/RecFile.h"
+#include "ui/Top.h"
+#include "ui/Vic.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,10 +18,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QRandomGenerator>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
 
 TForm1* Form1 = nullptr;
 
@@ -207,9 +213,8 @@ void TForm1::buildMenus()
     PopupErase->setEnabled(false);
     connectHandler(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
     // A right click or the context-menu key, also while collapsed.
-    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PopupMenu->exec(ListBox1->viewport()->mapToGlobal(pos));
-    });
+    connect(ListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu->exec(ListBox1->viewport()->mapToGlobal(pos)); });
 }
 
 void TForm1::bindShortcuts()
@@ -385,17 +390,188 @@ void TForm1::N43Click()
     aboutBoxes_.push_back(std::move(box));
 }
 
-void TForm1::N18Click() {}
+// --- Dictionary editing ---------------------------------------------------------
 
-void TForm1::N102Click() {}
+void TForm1::recordTerm(const QString& term)
+{
+    // The main window's player may still hold the term's old sound open.
+    closePlayer();
+    RecForm->HomeDir = HomeDir;
+    RecForm->DictDir = DictDir;
+    RecForm->TargetName = term + ".wav";
+    RecForm->Execute();
+}
 
-void TForm1::N101Click() {}
+void TForm1::appendTerm(const QString& term)
+{
+    const int row = terms_->rowCount();
+    terms_->insertRows(row, 1);
+    terms_->setData(terms_->index(row), term);
+}
 
-void TForm1::N22Click() {}
+void TForm1::removeTerm(int index)
+{
+    terms_->removeRows(index, 1);
+    ListBox1->setCurrentIndex(QModelIndex());
+}
 
-void TForm1::N15Click() {}
+void TForm1::N18Click()
+{
+    DictFile.clear();
+    terms_->setStringList({});
+    Raz();
+    const QString name = dialogs().inputBox("", "Введите название словаря:", "");
+    if (!name.isEmpty()) {
+        EnterFolder(HomeDir);
+        if (!MakeDictionaryFolder(name)) {
+            dialogs().warning("Словарь с этим именем уже существует!");
+            Collapse();
+            return;
+        }
+        EnterFolder(name);
+        DictDir = CurrentFolder();
+        for (;;) {
+            const QString term = dialogs().inputBox("", "Введите термин:", "");
+            if (term.isEmpty())
+                break;
+            appendTerm(term);
+            recordTerm(term);
+        }
+        DictFile = DictDir + '/' + name + ".ttt";
+        SaveTerms(DictFile);
+    }
+    Raz();
+    if (!name.isEmpty())
+        EnterFolder(DictDir);
+    else
+        Collapse();
+}
 
-void TForm1::ListBox1Click() {}
+void TForm1::N102Click()
+{
+    if (!expanded_)
+        return;
+    const QString term = dialogs().inputBox("", "Введите термин:", "");
+    if (!term.isEmpty()) {
+        appendTerm(term);
+        recordTerm(term);
+        SaveTerms(DictFile);
+    }
+    if (terms_->rowCount() > 0)
+        setStartTestEnabled(true);
+}
+
+void TForm1::N101Click()
+{
+    if (dialogs().confirm("Действительно удалить термин?")) {
+        closePlayer();
+        EnterFolder(DictDir);
+        const QString term = selectedTerm();
+        DeleteSoundFile(term);
+        removeTerm(selectedIndex());
+        SaveTerms(DictFile);
+    }
+    EraseTerm->setEnabled(false);
+}
+
+// --- The dictation -----------------------------------------------------------------
+
+void TForm1::RestoreTerms()
+{
+    try {
+        LoadTerms(DictFile);
+    } catch (const Error&) {
+        // Never keep a half-consumed list that a later command could write
+        // over the dictionary: without its file the dictionary is closed.
+        N13Click();
+        throw;
+    }
+}
+
+void TForm1::N22Click()
+{
+    EnterFolder(DictDir);
+    setStartTestEnabled(false);
+    const int wordCount = terms_->rowCount();
+    Collapse();
+
+    // The test consumes the term list; every way out of it restores the list
+    // from the dictionary file.
+    int errorsTotal = 0;
+    bool completed = false;
+    try {
+        completed = askEveryTerm(errorsTotal);
+        if (completed)
+            EnterFolder(HomeDir);
+    } catch (...) {
+        RestoreTerms();
+        throw;
+    }
+    if (!completed) {
+        RestoreTerms();
+        Expand();
+        return;
+    }
+    VicForm->WordCount = wordCount;
+    VicForm->ErrorsTotal = errorsTotal;
+    VicForm->DictFile = DictFile;
+    VicForm->RestoreTerms = [this] { RestoreTerms(); };
+    VicForm->Execute();
+}
+
+bool TForm1::askEveryTerm(int& errorsTotal)
+{
+    while (terms_->rowCount() > 0) {
+        // Seeded from the clock before every draw.
+        QRandomGenerator random(
+            quint32(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+        const int pick = int(random.bounded(quint32(terms_->rowCount())));
+        const QString term = terms_->index(pick).data().toString();
+
+        int errorsOnWord = 0;
+        QString answer;
+        do {
+            Sound(term + ".Wav", PlayedFrom::Test);
+            if (SoundFailed) {
+                dialogs().warning("Звуковой файл, соответствующий термину " + term +
+                                  ", не найден!");
+                answer = term;
+            } else {
+                answer = dialogs().inputBox("СЛОВАРЬ", "Введи,дружок,услышанное слово", "");
+            }
+            if (answer != term && !answer.isEmpty()) {
+                if (answer == "0")
+                    return false;
+                ++errorsOnWord;
+                beep();
+                ++errorsTotal;
+                if (errorsOnWord > 1)
+                    FormError->Remind(term);
+            }
+        } while (answer != term);
+
+        if (errorsOnWord == 0)
+            terms_->removeRows(pick, 1);
+    }
+    return true;
+}
+
+void TForm1::N15Click()
+{
+    EnterFolder(HomeDir);
+    TopForm->Execute();
+    if (!DictDir.isEmpty())
+        EnterFolder(DictDir);
+}
+
+// --- Term playback -----------------------------------------------------------------
+
+void TForm1::ListBox1Click()
+{
+    EnterFolder(DictDir);
+    Sound(selectedTerm() + ".Wav", PlayedFrom::List);
+    EraseTerm->setEnabled(true);
+}
 
 void TForm1::ListBox1KeyDown(int key)
 {
@@ -403,4 +579,8 @@ void TForm1::ListBox1KeyDown(int key)
         ListBox1Click();
 }
 
-void TForm1::Sound(const QString&) {}
+void TForm1::closePlayer() {}
+
+void TForm1::beep() {}
+
+void TForm1::Sound(const QString&, PlayedFrom) {}

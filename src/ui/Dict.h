@@ -71,13 +71,18 @@ public:
     void PopupMenuPopup(); // the term list's popup opens
 
     // Plays file (relative to the working folder) to its end; SoundFailed
-    // tells whether it could be opened.
-    void Sound(const QString& file);
+    // tells whether it could be opened. A term played from the list whose
+    // sound cannot be opened leaves the dictionary.
+    enum class PlayedFrom { List, Test };
+    void Sound(const QString& file, PlayedFrom from);
 
     // Replaces the term list with the lines of path (LoadTerms).
     void LoadTerms(const QString& path);
     // Writes the term list to path (SaveTerms).
     void SaveTerms(const QString& path);
+    // Reloads the term list from DictFile after a test; when that fails the
+    // dictionary is closed and the error raised.
+    void RestoreTerms();
 
     // Controls, named as the program knows them.
     QToolButton* OpenSpeed;
@@ -114,6 +119,12 @@ private:
     int collapsedHeight() const;
     QString selectedTerm() const;
     void setStartTestEnabled(bool enabled);
+    void appendTerm(const QString& term);
+    void removeTerm(int index);
+    void recordTerm(const QString& term);
+    bool askEveryTerm(int& errorsTotal);
+    void closePlayer();
+    void beep();
 
     bool expanded_ = false;
     QStringListModel* terms_;

@@ -1,0 +1,54 @@
+// Loading and showing big dictionaries, beside reading and decoding the file alone.
+#include "../tests/support/ScriptedDialogs.h"
+#include "support/Measure.h"
+
+#include "app/Application.h"
+#include "store/LineFile.h"
+#include "ui/Dict.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString writeDictionary(const QTemporaryDir& dir, int terms)
+{
+    QStringList lines;
+    lines.reserve(terms);
+    for (int i = 0; i < terms; ++i)
+        lines << QString("слово%1").arg(i);
+    const QString path = dir.filePath(QString("d%1.ttt").arg(terms));
+    LineFile::save(path, lines);
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs::Installed script;
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+
+    reportHeader();
+    for (int terms : {100000, 1000000}) {
+        const QString path = writeDictionary(dir, terms);
+        const int runs = terms > 100000 ? 5 : 15;
+        const double floor = medianMs(runs, [&] { LineFile::load(path); });
+        const double shown = medianMs(runs, [&] {
+            script.opens.push_back(path);
+            form.N11Click();
+            form.repaint(); // paint the list now, not on the next turn of the loop
+        });
+        const QString what = QString("open and show %1 terms").arg(terms);
+        report(qPrintable(what), shown, "read and decode the file", floor);
+    }
+    return 0;
+}

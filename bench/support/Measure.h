@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// The median of runs of a piece of work, in milliseconds.
+inline double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// One line of a results table: a figure beside its floor.
+inline void report(const char* what, double ms, const char* floorName, double floorMs)
+{
+    std::printf("| %-44s | %9.2f ms | %-36s | %9.2f ms | %5.2fx |\n", what, ms, floorName, floorMs,
+                floorMs > 0 ? ms / floorMs : 0.0);
+}
+
+inline void reportHeader()
+{
+    std::printf("| %-44s | %12s | %-36s | %12s | %6s |\n", "measure", "time", "floor", "floor time",
+                "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(14, '-').c_str(),
+                std::string(38, '-').c_str(), std::string(14, '-').c_str(),
+                std::string(8, '-').c_str());
+}

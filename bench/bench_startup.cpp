@@ -6,8 +6,8 @@
 #include "app/Program.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
-#include <QWidget>
 
 namespace {
 
@@ -22,12 +22,13 @@ public:
     }
 };
 
-int child(int argc, char** argv, bool bare)
+int child(int argc, char** argv, const QByteArray& mode)
 {
     FirstPaint firstPaint;
-    if (bare) {
+    if (mode == "bare" || mode == "text") {
         QApplication app(argc, argv);
-        QWidget window;
+        // Any text costs the font system's start-up, which a bare window skips.
+        QLabel window(mode == "text" ? "Орфелик" : "");
         window.resize(342, 76);
         window.installEventFilter(&firstPaint);
         window.show();
@@ -36,7 +37,6 @@ int child(int argc, char** argv, bool bare)
     Application app(argc, argv);
     Program program;
     program.start();
-    QApplication::topLevelWidgets(); // the main window is the one shown
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible())
             window->installEventFilter(&firstPaint);
@@ -60,15 +60,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1)
-        return child(argc, argv, QByteArray(argv[1]) == "bare");
+        return child(argc, argv, argv[1]);
 
     const QString self = QString::fromLocal8Bit(argv[0]);
     const int runs = 21;
     startMs(self, "bare", 3); // warm the file cache for both
     startMs(self, "orfelik", 3);
     const double bare = startMs(self, "bare", runs);
+    const double text = startMs(self, "text", runs);
     const double program = startMs(self, "orfelik", runs);
     reportHeader();
     report("start to the first painted main window", program, "a bare Qt window", bare);
+    report("start to the first painted main window", program, "a bare Qt window with a label",
+           text);
     return 0;
 }

@@ -1,0 +1,188 @@
+#include "TestMain.h"
+
+#include "ui/Dialogs.h"
+#include "ui/InputBox.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+// The dialogs the program really shows, driven by keys while they run.
+class QtDialogsTest : public QObject {
+    Q_OBJECT
+
+    QtDialogs dialogs;
+
+    // Runs check on the modal window once it is up, then presses key in it.
+    template <typename Window>
+    void whenShown(std::function<void(Window*)> check, std::function<void(Window*)> act)
+    {
+        QTimer::singleShot(0, [=] {
+            auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            if (check)
+                check(window);
+            act(window);
+        });
+    }
+
+    // Types text the way a keyboard does, letter by letter (QTest knows ASCII only).
+    static void type(QWidget* widget, const QString& text)
+    {
+        for (const QChar letter : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+
+private slots:
+    void inputBoxStartsWithTheDefaultSelected()
+    {
+        whenShown<InputBox>(
+            [](InputBox* box) {
+                QCOMPARE(box->windowTitle(), "СЛОВАРЬ");
+                QCOMPARE(box->findChild<QLabel*>("Prompt")->text(), "Введи слово");
+                QCOMPARE(box->edit()->text(), "Полиглот");
+                QCOMPARE(box->edit()->selectedText(), "Полиглот");
+                QCOMPARE(box->edit()->maxLength(), 255);
+                QCOMPARE(box->focusWidget(), box->edit());
+            },
+            [](InputBox* box) {
+                type(box->edit(), "кот");
+                QTest::keyClick(box->edit(), Qt::Key_Return);
+            });
+        QCOMPARE(dialogs.inputBox("СЛОВАРЬ", "Введи слово", "Полиглот"), "кот");
+    }
+
+    void inputBoxCancelReturnsTheDefault()
+    {
+        whenShown<InputBox>({}, [](InputBox* box) {
+            type(box->edit(), "другое");
+            QTest::keyClick(box->edit(), Qt::Key_Escape);
+        });
+        QCOMPARE(dialogs.inputBox("", "Ваше имя", "Полиглот"), "Полиглот");
+
+        whenShown<InputBox>({}, [](InputBox* box) { box->close(); });
+        QCOMPARE(dialogs.inputBox("", "Ваше имя", "Полиглот"), "Полиглот");
+    }
+
+    void inputBoxKeepsToWhatTheFilesCanStore()
+    {
+        whenShown<InputBox>({}, [](InputBox* box) {
+            box->edit()->clear();
+            type(box->edit(), QString(300, u'я'));
+            type(box->edit(), "汉");
+            box->edit()->insert("Ёж 🐈"); // a paste the files cannot store is refused whole
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.inputBox("", "", ""), QString(255, u'я'));
+    }
+
+    void warningHasOneButtonForEnterAndEsc_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addRow("Enter") << int(Qt::Key_Return);
+        QTest::addRow("Esc") << int(Qt::Key_Escape);
+    }
+    void warningHasOneButtonForEnterAndEsc()
+    {
+        QFETCH(int, key);
+        bool closed = false;
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) {
+                QCOMPARE(box->windowTitle(), "Warning");
+                QCOMPARE(box->text(), "Словарь с этим именем уже существует!");
+                QCOMPARE(box->icon(), QMessageBox::Warning);
+                QCOMPARE(box->buttons().size(), 1);
+                QCOMPARE(box->buttons().first()->text(), "OK");
+            },
+            [&, key](QMessageBox* box) {
+                QTest::keyClick(box, Qt::Key(key));
+                closed = true;
+            });
+        dialogs.warning("Словарь с этим именем уже существует!");
+        QVERIFY(closed);
+    }
+
+    void confirmationIsYesOnlyForYes_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::addRow("Enter") << 0 << true;
+        QTest::addRow("Esc") << 1 << false;
+        QTest::addRow("close box") << 2 << false;
+        QTest::addRow("No button") << 3 << false;
+    }
+    void confirmationIsYesOnlyForYes()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, yes);
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) {
+                QCOMPARE(box->windowTitle(), "Confirm");
+                QCOMPARE(box->icon(), QMessageBox::Question);
+                QStringList texts;
+                for (QAbstractButton* button : box->buttons())
+                    texts << button->text();
+                texts.sort();
+                QCOMPARE(texts, (QStringList{"&No", "&Yes"}));
+                QCOMPARE(box->defaultButton()->text(), "&Yes");
+            },
+            [how](QMessageBox* box) {
+                if (how == 0)
+                    QTest::keyClick(box, Qt::Key_Return);
+                else if (how == 1)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else if (how == 2)
+                    box->close();
+                else
+                    box->escapeButton()->click();
+            });
+        QCOMPARE(dialogs.confirm("Действительно удалить термин?"), yes);
+    }
+
+    void errorBoxHasTheStopIcon()
+    {
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) {
+                QCOMPARE(box->windowTitle(), "Orfelik");
+                QCOMPARE(box->icon(), QMessageBox::Critical);
+                QCOMPARE(box->text(), "File not found.");
+                QCOMPARE(box->buttons().size(), 1);
+            },
+            [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        dialogs.error("Orfelik", "File not found.");
+    }
+
+    void openDialogOffersDictionariesFirst()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("новый.ttt");
+        whenShown<QFileDialog>(
+            [](QFileDialog* dialog) {
+                QCOMPARE(dialog->nameFilters(),
+                         (QStringList{"Файлы словарей (*.ttt)", "Все файлы (*)"}));
+            },
+            [missing](QFileDialog* dialog) {
+                // A typed name of a file that does not exist is accepted.
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name);
+                name->setText(missing);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        QCOMPARE(dialogs.openDictionary(dir.filePath("старый.ttt")), std::optional(missing));
+
+        whenShown<QFileDialog>({}, [](QFileDialog* dialog) { dialog->reject(); });
+        QCOMPARE(dialogs.openDictionary({}), std::nullopt);
+    }
+};
+
+ORFELIK_TEST_MAIN(QtDialogsTest)
+#include "test_qtdialogs.moc"

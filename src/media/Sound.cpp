@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -105,6 +106,12 @@ Sound Sound::load(const QString& path)
     // The frame count in the header may be anything; read until the data ends.
     constexpr sf_count_t chunkFrames = 8192;
     std::vector<float> samples;
+    // Up to 16 MB on the header's word, so that growing the vector costs nothing
+    // for ordinary files.
+    constexpr sf_count_t trustedSamples = sf_count_t(1) << 22;
+    samples.reserve(
+        std::size_t(std::clamp<sf_count_t>(info.frames, 0, trustedSamples / info.channels)) *
+        info.channels);
     std::vector<float> chunk(std::size_t(chunkFrames) * info.channels);
     for (;;) {
         const sf_count_t got = sf_readf_float(file.get(), chunk.data(), chunkFrames);

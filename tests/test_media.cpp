@@ -3,6 +3,7 @@
 #include "media/MediaPlayer.h"
 #include "media/Sound.h"
 #include "store/Error.h"
+#include "store/LineFile.h"
 #include "support/FakeAudioDevice.h"
 #include "support/SoundFiles.h"
 
@@ -414,6 +415,27 @@ private slots:
         player.save();
         QVERIFY(!device.playbackFinished());
         QCOMPARE(Sound::load(player.fileName()).frames(), 4410);
+    }
+
+    void shippedSoundsLoad()
+    {
+        const QDir assets(qEnvironmentVariable("ORFELIK_SOURCE_DIR") + "/assets");
+        const Sound nado = Sound::load(assets.filePath("Nado.wav"));
+        QCOMPARE(nado.format(), wav16);
+        QCOMPARE(nado.sampleRate(), 22050);
+        QCOMPARE(nado.channels(), 1);
+        QCOMPARE(nado.milliseconds(nado.frames()), 200);
+
+        const QDir demo(assets.filePath("demo/Пример"));
+        const QStringList words = LineFile::load(demo.filePath("Пример.ttt"));
+        QVERIFY(words.size() >= 10);
+        for (const QString& word : words) {
+            const Sound sound = Sound::load(demo.filePath(word + ".wav"));
+            QCOMPARE(sound.format(), wav16);
+            QCOMPARE(sound.sampleRate(), 22050);
+            QCOMPARE(sound.channels(), 1);
+            QVERIFY2(sound.frames() > 2205, qPrintable(word));
+        }
     }
 };
 

@@ -48,16 +48,19 @@ void MediaPlayer::play(bool wait)
     if (!wait)
         return;
 
+    // Handlers that run meanwhile may close or even destroy this player;
+    // from here on only the device is used.
+    AudioDevice& device = device_;
     QEventLoop loop;
-    connect(&device_, &AudioDevice::playbackEnded, &loop, &QEventLoop::quit);
+    connect(&device, &AudioDevice::playbackEnded, &loop, &QEventLoop::quit);
     // In case a device goes quiet without saying so.
     QTimer check;
     connect(&check, &QTimer::timeout, &loop, [&] {
-        if (device_.playbackFinished())
+        if (device.playbackFinished())
             loop.quit();
     });
     check.start(100);
-    while (!device_.playbackFinished())
+    while (!device.playbackFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -1,0 +1,3 @@
+#include "media/AudioDevice.h"
+
+AudioDevice::~AudioDevice() = default;

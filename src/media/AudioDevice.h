@@ -1,0 +1,38 @@
+#pragma once
+
+#include "media/Sound.h"
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+// The sound hardware as the media player sees it: one playback stream and one
+// capture stream. All calls come from the GUI thread.
+class AudioDevice : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~AudioDevice() override;
+
+    // Plays `sound` from frame `from`, replacing any playback. The device
+    // keeps the sound alive until the next play or stopPlayback.
+    virtual void play(std::shared_ptr<const Sound> sound, qint64 from) = 0;
+    virtual void stopPlayback() = 0;
+    // True when nothing plays: ended, stopped, or never started.
+    virtual bool playbackFinished() const = 0;
+    // The frame of the sound the playback has reached; at the end once finished.
+    virtual qint64 playbackFrame() const = 0;
+
+    // Starts capturing interleaved float frames at this rate and channel count.
+    virtual void startCapture(int sampleRate, int channels) = 0;
+    // Hands over the samples captured since the last call.
+    virtual std::vector<float> takeCaptured() = 0;
+    // Ends the capture once the data already captured has arrived; that data
+    // stays for takeCaptured.
+    virtual void stopCapture() = 0;
+
+signals:
+    // Emitted in the GUI thread when a playback has reached its end. It may
+    // arrive late, after another playback has started: check playbackFinished.
+    void playbackEnded();
+};

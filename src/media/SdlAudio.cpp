@@ -1,0 +1,171 @@
+#include "media/SdlAudio.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr Uint16 bufferFrames = 1024;
+
+bool audioReady()
+{
+    static const bool ready = [] {
+        // SDL's SIGINT/SIGTERM handlers would keep the program from being ended.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        return SDL_Init(SDL_INIT_AUDIO) == 0;
+    }();
+    return ready;
+}
+
+SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, SDL_AudioCallback callback,
+                             void* user)
+{
+    if (!audioReady() || sampleRate <= 0 || channels <= 0 || channels > 255)
+        return 0;
+    SDL_AudioSpec wanted{};
+    wanted.freq = sampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = Uint8(channels);
+    wanted.samples = bufferFrames;
+    wanted.callback = callback;
+    wanted.userdata = user;
+    SDL_AudioSpec obtained{};
+    // No allowed changes: SDL converts between this and the hardware's format.
+    return SDL_OpenAudioDevice(nullptr, capture, &wanted, &obtained, 0);
+}
+
+} // namespace
+
+SdlAudio::SdlAudio(QObject* parent) : AudioDevice(parent) {}
+
+SdlAudio::~SdlAudio()
+{
+    if (input_)
+        SDL_CloseAudioDevice(input_);
+    stopPlayback();
+}
+
+void SdlAudio::play(std::shared_ptr<const Sound> sound, qint64 from)
+{
+    const qint64 end = sound->frames();
+    from = std::clamp<qint64>(from, 0, end);
+    if (output_ && (outputRate_ != sound->sampleRate() || outputChannels_ != sound->channels()))
+        stopPlayback();
+    if (!output_) {
+        outputRate_ = sound->sampleRate();
+        outputChannels_ = sound->channels();
+        output_ = openDevice(false, outputRate_, outputChannels_, playCallback, this);
+    }
+    if (!output_) {
+        // Nothing to play on: the playback is over before it began.
+        playing_.reset();
+        frame_ = end;
+        finished_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { emit playbackEnded(); }, Qt::QueuedConnection);
+        return;
+    }
+    std::shared_ptr<const Sound> previous;
+    SDL_LockAudioDevice(output_);
+    previous = std::exchange(playing_, std::move(sound));
+    frame_ = from;
+    finished_ = false;
+    SDL_UnlockAudioDevice(output_);
+    SDL_PauseAudioDevice(output_, 0);
+}
+
+void SdlAudio::stopPlayback()
+{
+    if (output_)
+        SDL_CloseAudioDevice(output_);
+    output_ = 0;
+    playing_.reset();
+    finished_ = true;
+}
+
+bool SdlAudio::playbackFinished() const
+{
+    return finished_ || !output_ || SDL_GetAudioDeviceStatus(output_) == SDL_AUDIO_STOPPED;
+}
+
+qint64 SdlAudio::playbackFrame() const
+{
+    return frame_;
+}
+
+void SdlAudio::playCallback(void* user, Uint8* stream, int bytes)
+{
+    auto* self = static_cast<SdlAudio*>(user);
+    auto* out = reinterpret_cast<float*>(stream);
+    const std::size_t samples = std::size_t(bytes) / sizeof(float);
+    std::fill_n(out, samples, 0.0f);
+    const Sound* sound = self->playing_.get();
+    if (!sound || self->finished_)
+        return;
+    const int channels = self->outputChannels_;
+    const qint64 end = sound->frames();
+    const qint64 frame = self->frame_;
+    if (frame >= end) {
+        // The last frames went out in the previous buffer, which has now had
+        // its time to be heard.
+        self->finished_ = true;
+        QMetaObject::invokeMethod(
+            self, [self] { emit self->playbackEnded(); }, Qt::QueuedConnection);
+        return;
+    }
+    const qint64 count = std::min<qint64>(qint64(samples) / channels, end - frame);
+    std::copy_n(sound->samples().data() + frame * channels, count * channels, out);
+    self->frame_ = frame + count;
+}
+
+void SdlAudio::startCapture(int sampleRate, int channels)
+{
+    if (input_)
+        SDL_CloseAudioDevice(input_);
+    input_ = 0;
+    captured_.clear();
+    input_ = openDevice(true, sampleRate, channels, captureCallback, this);
+    if (!input_)
+        return;
+    captureMs_ = Uint32(bufferFrames * 1000 / sampleRate);
+    SDL_PauseAudioDevice(input_, 0);
+}
+
+std::vector<float> SdlAudio::takeCaptured()
+{
+    std::vector<float> taken;
+    if (input_)
+        SDL_LockAudioDevice(input_);
+    taken.swap(captured_);
+    if (input_)
+        SDL_UnlockAudioDevice(input_);
+    return taken;
+}
+
+void SdlAudio::stopCapture()
+{
+    if (!input_)
+        return;
+    {
+        // What the hardware holds now arrives with the next callback.
+        std::unique_lock lock(callbackMutex_);
+        const quint64 seen = captureCallbacks_;
+        callbackDone_.wait_for(lock, std::chrono::milliseconds(2 * captureMs_ + 50),
+                               [&] { return captureCallbacks_ != seen; });
+    }
+    SDL_CloseAudioDevice(input_);
+    input_ = 0;
+}
+
+void SdlAudio::captureCallback(void* user, Uint8* stream, int bytes)
+{
+    auto* self = static_cast<SdlAudio*>(user);
+    const auto* in = reinterpret_cast<const float*>(stream);
+    self->captured_.insert(self->captured_.end(), in, in + std::size_t(bytes) / sizeof(float));
+    {
+        std::lock_guard lock(self->callbackMutex_);
+        ++self->captureCallbacks_;
+    }
+    self->callbackDone_.notify_all();
+}

@@ -1,0 +1,169 @@
+#include "media/Sound.h"
+
+#include "store/Error.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemCause(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// libsndfile's messages end with a full stop; ours go after a colon.
+QString libraryCause(SNDFILE* file)
+{
+    QString cause = QString::fromUtf8(sf_strerror(file)).trimmed();
+    if (cause.endsWith(u'.'))
+        cause.chop(1);
+    return cause;
+}
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+// libsndfile writes through the Qt file so that QSaveFile does the atomic
+// replace. Writing WAV only seeks and writes; reads are refused.
+sf_count_t ioLength(void* user)
+{
+    return static_cast<QIODevice*>(user)->size();
+}
+sf_count_t ioSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* device = static_cast<QIODevice*>(user);
+    qint64 target = offset;
+    if (whence == SEEK_CUR)
+        target += device->pos();
+    else if (whence == SEEK_END)
+        target += device->size();
+    if (target < 0 || !device->seek(target))
+        return -1;
+    return device->pos();
+}
+sf_count_t ioRead(void*, sf_count_t, void*)
+{
+    return 0;
+}
+sf_count_t ioWrite(const void* data, sf_count_t bytes, void* user)
+{
+    const qint64 written =
+        static_cast<QIODevice*>(user)->write(static_cast<const char*>(data), bytes);
+    return written < 0 ? 0 : written;
+}
+sf_count_t ioTell(void* user)
+{
+    return static_cast<QIODevice*>(user)->pos();
+}
+
+} // namespace
+
+Sound::Sound(int channels, int sampleRate, int format, std::vector<float> samples)
+    : channels_(channels), sampleRate_(sampleRate), format_(format), samples_(std::move(samples))
+{
+    if (channels_ > 0)
+        samples_.resize(samples_.size() - samples_.size() % channels_);
+}
+
+qint64 Sound::milliseconds(qint64 frames) const
+{
+    return sampleRate_ > 0 ? frames * 1000 / sampleRate_ : 0;
+}
+
+Sound Sound::load(const QString& path)
+{
+    const auto fail = [&](const QString& cause) {
+        return Error(QString("Cannot open sound file %1: %2").arg(path, cause));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw fail(systemCause(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        throw fail(systemCause(code));
+    }
+
+    SF_INFO info{};
+    SndfileHandle file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
+    if (!file)
+        throw fail(libraryCause(nullptr));
+    if (info.channels <= 0 || info.samplerate <= 0)
+        throw fail("Not a sound");
+
+    // The frame count in the header may be anything; read until the data ends.
+    constexpr sf_count_t chunkFrames = 8192;
+    std::vector<float> samples;
+    // Up to 16 MB on the header's word, so that growing the vector costs nothing
+    // for ordinary files.
+    constexpr sf_count_t trustedSamples = sf_count_t(1) << 22;
+    samples.reserve(
+        std::size_t(std::clamp<sf_count_t>(info.frames, 0, trustedSamples / info.channels)) *
+        info.channels);
+    std::vector<float> chunk(std::size_t(chunkFrames) * info.channels);
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file.get(), chunk.data(), chunkFrames);
+        if (got <= 0)
+            break;
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
+    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
+        throw fail(libraryCause(file.get()));
+    return Sound(info.channels, info.samplerate, info.format, std::move(samples));
+}
+
+void Sound::save(const QString& path) const
+{
+    const auto fail = [&](const QString& cause) {
+        return Error(QString("Cannot save sound file %1: %2").arg(path, cause));
+    };
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw fail(out.errorString());
+
+    SF_INFO info{};
+    info.channels = channels_;
+    info.samplerate = sampleRate_;
+    info.format = format_;
+    if (!sf_format_check(&info))
+        throw fail("Unsupported sound format");
+    SF_VIRTUAL_IO io{ioLength, ioSeek, ioRead, ioWrite, ioTell};
+    SndfileHandle file(sf_open_virtual(&io, SFM_WRITE, &info, &out));
+    if (!file)
+        throw fail(libraryCause(nullptr));
+    // Recorded samples may overshoot full scale; clip rather than wrap.
+    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (sf_writef_float(file.get(), samples_.data(), frames()) != frames())
+        throw fail(libraryCause(file.get()));
+    const int closed = sf_close(file.release());
+    if (closed != 0)
+        throw fail(QString::fromUtf8(sf_error_number(closed)));
+    if (out.error() != QFileDevice::NoError || !out.commit())
+        throw fail(out.errorString());
+}
+
+void Sound::truncate(qint64 frame)
+{
+    if (frame >= 0 && frame < frames())
+        samples_.resize(std::size_t(frame) * channels_);
+}
+
+void Sound::append(const std::vector<float>& samples)
+{
+    if (channels_ <= 0)
+        return;
+    const std::size_t whole = samples.size() - samples.size() % channels_;
+    samples_.insert(samples_.end(), samples.begin(), samples.begin() + whole);
+}

@@ -1,0 +1,443 @@
+#include "TestMain.h"
+
+#include "media/MediaPlayer.h"
+#include "media/Sound.h"
+#include "store/Error.h"
+#include "store/LineFile.h"
+#include "support/FakeAudioDevice.h"
+#include "support/SoundFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The message of the Error the call throws, or a note that it threw none.
+template <typename Call> QString errorOf(Call call)
+{
+    try {
+        call();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return "(no error)";
+}
+
+// The program's template: 0.2 s of silence, 22050 Hz, 16-bit, mono.
+QString writeTemplate(const QTemporaryDir& dir, const QString& name = "Nado.wav")
+{
+    const QString path = dir.filePath(name);
+    SoundFiles::write(path, wav16, 1, 22050, std::vector<float>(4410, 0.0f));
+    return path;
+}
+
+} // namespace
+
+class MediaTest : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripKeepsFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("sampleRate");
+        // How far a re-encoded sample may stray: 0 where the codec is exact.
+        QTest::addColumn<float>("tolerance");
+        QTest::addRow("8-bit unsigned") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 1 << 11025 << 0.f;
+        QTest::addRow("16-bit mono") << wav16 << 1 << 22050 << 0.f;
+        QTest::addRow("16-bit stereo") << wav16 << 2 << 44100 << 0.f;
+        QTest::addRow("24-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 1 << 48000 << 0.f;
+        QTest::addRow("32-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 1 << 22050 << 1e-6f;
+        QTest::addRow("float") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 2 << 22050 << 0.f;
+        QTest::addRow("µ-law") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 1 << 8000 << 0.f;
+        QTest::addRow("A-law") << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 1 << 8000 << 0.f;
+        QTest::addRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 1 << 22050 << 0.05f;
+        QTest::addRow("MS ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM) << 2 << 22050 << 0.05f;
+    }
+    void roundTripKeepsFormat()
+    {
+        QFETCH(int, format);
+        QFETCH(int, channels);
+        QFETCH(int, sampleRate);
+        QFETCH(float, tolerance);
+        QTemporaryDir dir;
+        const QString original = dir.filePath("исходный.wav");
+        SoundFiles::write(original, format, channels, sampleRate,
+                          SoundFiles::sine(sampleRate / 4, channels, 0.01, 0.7f));
+        const SoundFiles::Contents before = SoundFiles::read(original);
+
+        const Sound sound = Sound::load(original);
+        QCOMPARE(sound.format(), format);
+        QCOMPARE(sound.channels(), channels);
+        QCOMPARE(sound.sampleRate(), sampleRate);
+        QCOMPARE(sound.frames(), before.info.frames);
+        QCOMPARE(SoundFiles::largestDifference(sound.samples(), before.samples), 0.f);
+
+        const QString copy = dir.filePath("копия.wav");
+        sound.save(copy);
+        const SoundFiles::Contents after = SoundFiles::read(copy);
+        QCOMPARE(after.info.format, format);
+        QCOMPARE(after.info.channels, channels);
+        QCOMPARE(after.info.samplerate, sampleRate);
+        QCOMPARE(after.info.frames, before.info.frames);
+        // ADPCM pads the last block; what it decodes there is not ours to keep.
+        const std::size_t written = std::size_t(sampleRate / 4) * channels;
+        const float strayed = SoundFiles::largestDifference(
+            {after.samples.begin(), after.samples.begin() + written},
+            {before.samples.begin(), before.samples.begin() + written});
+        QVERIFY2(strayed <= tolerance, qPrintable(QString::number(strayed)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void loadIgnoresAnAbsurdFrameCount()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("huge.wav");
+        const std::vector<float> samples = SoundFiles::sine(1000, 1, 0.01, 0.5f);
+        SoundFiles::write(path, wav16, 1, 22050, samples);
+        QByteArray bytes = bytesOf(path);
+        const qsizetype data = bytes.indexOf("data");
+        QVERIFY(data > 0);
+        bytes.replace(data + 4, 4, QByteArray("\xf0\xff\xff\x7f", 4));
+        bytes.replace(4, 4, QByteArray("\xff\xff\xff\x7f", 4));
+        writeBytes(path, bytes);
+
+        const Sound sound = Sound::load(path);
+        QCOMPARE(sound.frames(), 1000);
+        QVERIFY(SoundFiles::largestDifference(sound.samples(), samples) < 1e-4f);
+    }
+
+    void loadErrorsNameTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        // Empty when the cause is libsndfile's own words, which are not ours to fix.
+        QTest::addColumn<QString>("cause");
+        QTest::addRow("missing") << "собака.Wav" << QByteArray() << "No such file or directory";
+        QTest::addRow("directory") << "x.wav" << QByteArray() << "Is a directory";
+        QTest::addRow("zero length") << "пусто.wav" << QByteArray("") << "";
+        QTest::addRow("text") << "текст.wav" << QByteArray("собака\r\nкорова\r\n") << "";
+        QTest::addRow("truncated header")
+            << "обрыв.wav" << QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16) << "";
+    }
+    void loadErrorsNameTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (QTest::currentDataTag() == QByteArray("directory"))
+            QVERIFY(QDir().mkdir(path));
+        else if (!contents.isNull())
+            writeBytes(path, contents);
+
+        const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
+        const qsizetype before = openFiles();
+        const QString message = errorOf([&] { Sound::load(path); });
+        QCOMPARE(openFiles(), before);
+        const QString prefix = "Cannot open sound file " + path + ": ";
+        QVERIFY2(message.startsWith(prefix), qPrintable(message));
+        if (cause.isEmpty())
+            QVERIFY2(message.size() > prefix.size() + 3, qPrintable(message));
+        else
+            QCOMPARE(message, prefix + cause);
+    }
+
+    void failedSaveLeavesTheOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("missing folder") << "missing folder";
+        QTest::addRow("read-only folder") << "read-only folder";
+        QTest::addRow("file size limit") << "file size limit";
+    }
+    void failedSaveLeavesTheOldFile()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const Sound sound(1, 22050, wav16, SoundFiles::sine(22050, 1, 0.01, 0.5f));
+        QString target = dir.filePath("слово.wav");
+        const QByteArray old("not touched");
+        writeBytes(target, old);
+
+        QString message;
+        if (how == "missing folder") {
+            target = dir.filePath("нет/слово.wav");
+            message = errorOf([&] { sound.save(target); });
+            QVERIFY(!QFileInfo::exists(target));
+        } else if (how == "read-only folder") {
+            if (geteuid() == 0)
+                QSKIP("permissions do not hold back root");
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+            message = errorOf([&] { sound.save(target); });
+            QFile::setPermissions(dir.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        } else {
+            // Writing stops part way through, as on a full disk.
+            rlimit saved{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            rlimit small = saved;
+            small.rlim_cur = 4096;
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            message = errorOf([&] { sound.save(target); });
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        QVERIFY2(message.startsWith("Cannot save sound file " + target + ": "),
+                 qPrintable(message));
+        QCOMPARE(bytesOf(dir.filePath("слово.wav")), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"слово.wav"});
+    }
+
+    void nothingOpen()
+    {
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        QVERIFY(!player.isOpen());
+        QCOMPARE(errorOf([&] { player.play(false); }), "No MCI device open");
+        QCOMPARE(errorOf([&] { player.play(true); }), "No MCI device open");
+        QCOMPARE(errorOf([&] { player.record(); }), "No MCI device open");
+        QCOMPARE(errorOf([&] { player.save(); }), "No MCI device open");
+        player.close();
+        player.seekToStart();
+        QCOMPARE(player.position(), 0);
+        QCOMPARE(player.length(), 0);
+        QCOMPARE(device.playCount(), 0);
+    }
+
+    void openFailureLeavesNothingOpen()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        player.setFileName(writeTemplate(dir));
+        player.open();
+        QVERIFY(player.isOpen());
+        player.setFileName(dir.filePath("нет.wav"));
+        QCOMPARE(errorOf([&] { player.open(); }),
+                 "Cannot open sound file " + player.fileName() + ": No such file or directory");
+        QVERIFY(!player.isOpen());
+        QCOMPARE(errorOf([&] { player.play(false); }), "No MCI device open");
+    }
+
+    void opensAnotherSound()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        player.setFileName(writeTemplate(dir));
+        player.open();
+        QCOMPARE(player.length(), 200);
+        const QString word = dir.filePath("корова.wav");
+        SoundFiles::write(word, wav16, 1, 22050, SoundFiles::sine(11025, 1, 0.01, 0.5f));
+        player.setFileName(word);
+        player.open();
+        QCOMPARE(player.length(), 500);
+        QCOMPARE(player.position(), 0);
+    }
+
+    void relativeNamesFollowTheWorkingFolder()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        writeTemplate(first, "слово.wav");
+        const QString saved = QDir::currentPath();
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        player.setFileName("слово.wav");
+        QVERIFY(QDir::setCurrent(first.path()));
+        player.open();
+        QVERIFY(QDir::setCurrent(second.path()));
+        player.save();
+        QDir::setCurrent(saved);
+        QCOMPARE(Sound::load(second.filePath("слово.wav")).frames(), 4410);
+    }
+
+    void playWithWaitHearsTheRest()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        player.setFileName(writeTemplate(dir));
+        player.open();
+        bool timerRan = false;
+        QTimer::singleShot(0, this, [&] { timerRan = true; });
+        player.play(true);
+        QVERIFY(device.playbackFinished());
+        QVERIFY(timerRan);
+        QCOMPARE(device.playCount(), 1);
+        QCOMPARE(device.playbacks()[0].from, 0);
+        QCOMPARE(device.playbacks()[0].sound->frames(), 4410);
+        QCOMPARE(player.position(), player.length());
+    }
+
+    void playWithoutWaitReturnsAtOnce()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        player.setFileName(writeTemplate(dir));
+        player.open();
+        player.play(false);
+        QVERIFY(!device.playbackFinished());
+        QCOMPARE(player.position(), 0);
+        QTRY_VERIFY(device.playbackFinished());
+        QCOMPARE(player.position(), 200);
+    }
+
+    void playAtTheEndRewinds()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        device.setInstantPlayback(true);
+        MediaPlayer player(device);
+        player.setFileName(writeTemplate(dir));
+        player.open();
+        player.play(true);
+        QCOMPARE(player.position(), 200);
+        player.play(true);
+        player.play(false);
+        QCOMPARE(device.playCount(), 3);
+        for (const auto& playback : device.playbacks())
+            QCOMPARE(playback.from, 0);
+        QCOMPARE(player.position(), 200);
+    }
+
+    void recordAfterTheTemplateAppendsTheTake()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        const std::vector<float> take = SoundFiles::sine(6615, 1, 0.02, 0.5f);
+        device.setCaptureFrames(take);
+        MediaPlayer player(device);
+        const QString path = writeTemplate(dir);
+        player.setFileName(path);
+        player.open();
+        player.play(true);
+        player.record();
+        QVERIFY(device.capturing());
+        QCOMPARE(device.captureRate(), 22050);
+        QCOMPARE(device.captureChannels(), 1);
+        QCOMPARE(player.length(), 500);
+        QCOMPARE(player.position(), 500);
+
+        player.record();
+        QCOMPARE(device.captureCount(), 1);
+        QCOMPARE(player.length(), 500);
+
+        player.seekToStart();
+        QVERIFY(!device.capturing());
+        QCOMPARE(player.position(), 0);
+        QCOMPARE(player.length(), 500);
+
+        player.save();
+        const SoundFiles::Contents saved = SoundFiles::read(path);
+        QCOMPARE(saved.info.format, wav16);
+        QCOMPARE(saved.info.channels, 1);
+        QCOMPARE(saved.info.samplerate, 22050);
+        QCOMPARE(saved.info.frames, 4410 + 6615);
+        const std::vector<float> head(saved.samples.begin(), saved.samples.begin() + 4410);
+        const std::vector<float> tail(saved.samples.begin() + 4410, saved.samples.end());
+        QCOMPARE(SoundFiles::largestDifference(head, std::vector<float>(4410, 0.f)), 0.f);
+        QVERIFY(SoundFiles::largestDifference(tail, take) < 1e-4f);
+    }
+
+    void recordingFromTheStartReplacesTheSound()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        device.setCaptureFrames(std::vector<float>(2205 * 2, 0.25f));
+        MediaPlayer player(device);
+        const QString path = dir.filePath("стерео.wav");
+        SoundFiles::write(path, wav16, 2, 22050, std::vector<float>(4410 * 2, 0.f));
+        player.setFileName(path);
+        player.open();
+        player.record();
+        QCOMPARE(device.captureChannels(), 2);
+        QCOMPARE(player.length(), 100);
+        player.seekToStart();
+        player.save();
+        QCOMPARE(SoundFiles::read(path).info.frames, 2205);
+    }
+
+    void closeEndsRecordingAndPlayback()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        device.setCaptureFrames(std::vector<float>(2205, 0.25f));
+        MediaPlayer player(device);
+        const QString path = writeTemplate(dir);
+        player.setFileName(path);
+        player.open();
+        player.play(true);
+        player.record();
+        player.close();
+        QVERIFY(!device.capturing());
+        QVERIFY(!player.isOpen());
+        QCOMPARE(player.length(), 0);
+        QCOMPARE(Sound::load(path).frames(), 4410);
+
+        player.open();
+        player.play(false);
+        player.close();
+        QVERIFY(device.playbackFinished());
+    }
+
+    void saveDoesNotStopPlayback()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        player.setFileName(writeTemplate(dir));
+        player.open();
+        player.play(false);
+        player.setFileName(dir.filePath("копия.wav"));
+        player.save();
+        QVERIFY(!device.playbackFinished());
+        QCOMPARE(Sound::load(player.fileName()).frames(), 4410);
+    }
+
+    void shippedSoundsLoad()
+    {
+        const QDir assets(qEnvironmentVariable("ORFELIK_SOURCE_DIR") + "/assets");
+        const Sound nado = Sound::load(assets.filePath("Nado.wav"));
+        QCOMPARE(nado.format(), wav16);
+        QCOMPARE(nado.sampleRate(), 22050);
+        QCOMPARE(nado.channels(), 1);
+        QCOMPARE(nado.milliseconds(nado.frames()), 200);
+
+        const QDir demo(assets.filePath("demo/Пример"));
+        const QStringList words = LineFile::load(demo.filePath("Пример.ttt"));
+        QVERIFY(words.size() >= 10);
+        for (const QString& word : words) {
+            const Sound sound = Sound::load(demo.filePath(word + ".wav"));
+            QCOMPARE(sound.format(), wav16);
+            QCOMPARE(sound.sampleRate(), 22050);
+            QCOMPARE(sound.channels(), 1);
+            QVERIFY2(sound.frames() > 2205, qPrintable(word));
+        }
+    }
+};
+
+ORFELIK_TEST_MAIN(MediaTest)
+#include "test_media.moc"

@@ -1,0 +1,89 @@
+#include "TestMain.h"
+
+#include "media/MediaPlayer.h"
+#include "media/SdlAudio.h"
+#include "support/SoundFiles.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+// The SDL back end on SDL's file-backed "disk" driver, which paces itself like
+// hardware, writes what it plays to SDL_DISKAUDIOFILE and captures from
+// SDL_DISKAUDIOFILEIN, both raw samples in the device's format. The device is
+// opened in the sound's own format, so here that is 32-bit float, mono, 22050 Hz.
+class SdlAudioTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QFile in(dir_.filePath("in.raw"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        const std::vector<float> quarter(11025, 0.25f);
+        in.write(reinterpret_cast<const char*>(quarter.data()), qint64(quarter.size() * 4));
+        in.close();
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(dir_.filePath("out.raw")));
+        qputenv("SDL_DISKAUDIOFILEIN", QFile::encodeName(dir_.filePath("in.raw")));
+    }
+
+    void playWithWaitLastsTheSound()
+    {
+        const QString path = dir_.filePath("тон.wav");
+        SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                          SoundFiles::sine(11025, 1, 0.02, 0.5f));
+        SdlAudio device;
+        MediaPlayer player(device);
+        player.setFileName(path);
+        player.open();
+        QElapsedTimer clock;
+        clock.start();
+        player.play(true);
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(device.playbackFinished());
+        QCOMPARE(player.position(), 500);
+        player.close();
+
+        QFile out(dir_.filePath("out.raw"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        QVERIFY2(bytes.size() >= 11025 * 4, qPrintable(QString::number(bytes.size())));
+        const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+        float peak = 0;
+        for (qsizetype i = 0; i < bytes.size() / 4; ++i)
+            peak = std::max(peak, std::abs(samples[i]));
+        QVERIFY2(peak > 0.45f && peak < 0.55f, qPrintable(QString::number(peak)));
+    }
+
+    void recordingAppendsCapturedFrames()
+    {
+        const QString path = dir_.filePath("Nado.wav");
+        SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                          std::vector<float>(4410, 0.f));
+        SdlAudio device;
+        MediaPlayer player(device);
+        player.setFileName(path);
+        player.open();
+        player.play(true);
+        player.record();
+        QTRY_VERIFY_WITH_TIMEOUT(player.length() >= 500, 10000);
+        player.seekToStart();
+        const qint64 length = player.length();
+        QTest::qWait(200);
+        QCOMPARE(player.length(), length);
+        player.save();
+
+        const SoundFiles::Contents saved = SoundFiles::read(path);
+        QCOMPARE(saved.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        QVERIFY(saved.info.frames >= 4410 + 6615);
+        // The input file first, then the driver's silence once it has run out.
+        for (std::size_t i = 4410; i < 4410 + 4096; ++i)
+            QCOMPARE(saved.samples[i], 0.25f);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+ORFELIK_TEST_MAIN(SdlAudioTest)
+#include "test_sdlaudio.moc"

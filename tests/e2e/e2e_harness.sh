@@ -26,14 +26,9 @@ e2e_stop_listen
 ! e2e_sound_is_heard "$E2E_TMP/heard-nothing.wav" 0.1 || e2e_fail "silence was taken for sound"
 
 # Speech sent to the microphone feed comes out of the microphone.
-parec --device=microphone --latency-msec=20 --file-format=wav "$E2E_TMP/heard-speech.wav" &
-recorder=$!
-E2E_PIDS+=("$recorder")
-e2e_wait_until 10 "the recorder on microphone to connect" \
-    e2e_output_has . pactl list short source-outputs
+e2e_listen "$E2E_TMP/heard-speech.wav" microphone
 e2e_speak "кошка собака"
-kill -INT "$recorder"
-e2e_wait_exit "$recorder" 5 >/dev/null
+e2e_stop_listen
 e2e_sound_is_heard "$E2E_TMP/heard-speech.wav" 0.5 || e2e_fail "speech did not reach the microphone"
 
 e2e_log "harness works"

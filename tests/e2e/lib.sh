@@ -9,7 +9,7 @@
 # Waiting is always for a condition with a deadline (e2e_wait_until), never a
 # fixed pause.
 #
-# Functions that print a value (e2e_home, e2e_wait_window, e2e_wait_exit) are
+# Functions that print a value (e2e_home, e2e_wait_window, e2e_window_height) are
 # called as `x=$(...)`; never as `local x=$(...)`, which would hide a failure.
 
 set -euo pipefail
@@ -203,16 +203,18 @@ EOF
 e2e_recording_streams() { pactl list short source-outputs | wc -l; }
 e2e_recording_streams_above() { (($(e2e_recording_streams) > $1)); }
 
-# e2e_listen FILE: records what is played on "speakers" into the WAV FILE in
-# the background, from the moment it returns. The recorder's pid is left in
+# e2e_listen FILE [SOURCE]: records what is played on "speakers" (or SOURCE,
+# e.g. "microphone") into the WAV FILE in the background, from the moment it
+# returns. The recorder's pid is left in
 # E2E_LISTEN_PID (call it directly, not in $(...)).
 e2e_listen() {
     local before
     before=$(e2e_recording_streams)
     # Small fragments: what the server still holds when the recorder stops is lost.
-    e2e_spawn parec --device=speakers.monitor --latency-msec=20 --file-format=wav "$1"
+    local source=${2:-speakers.monitor}
+    e2e_spawn parec --device="$source" --latency-msec=20 --file-format=wav "$1"
     E2E_LISTEN_PID=$E2E_LAST_PID
-    e2e_wait_until 10 "the recorder on speakers.monitor to connect" \
+    e2e_wait_until 10 "the recorder on $source to connect" \
         e2e_recording_streams_above "$before"
 }
 
@@ -272,8 +274,8 @@ e2e_home() {
 # e2e_run_program BIN HOME: starts the program in HOME in the background; its
 # output goes to program.log. Sets E2E_PROGRAM_PID.
 e2e_run_program() {
-    local bin=$1 home=$2
-    [ -x "$bin" ] || e2e_fail "no program at $bin"
+    local bin home=$2
+    bin=$(realpath -- "$1") && [ -x "$bin" ] || e2e_fail "no program at $1"
     ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_run_program must run in the test's shell, not a subshell"
     (cd "$home" && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
         exec setpriv --pdeathsig TERM -- "$bin") >>"$E2E_TMP/program.log" 2>&1 &
@@ -282,15 +284,22 @@ e2e_run_program() {
     e2e_log "program started, pid $E2E_PROGRAM_PID"
 }
 
-# e2e_wait_exit PID TIMEOUT: waits for PID to end; prints its exit status.
+# e2e_program_gone: the program was started and has ended.
+e2e_program_gone() { [ -n "$E2E_PROGRAM_PID" ] && ! e2e_alive "$E2E_PROGRAM_PID"; }
+
+# e2e_wait_exit PID TIMEOUT: waits for PID, a process this shell started, to
+# end; returns its exit status, also left in E2E_EXIT_STATUS. Call it directly
+# (`e2e_wait_exit "$pid" 30 || status=$?`): a subshell cannot reap the process.
 e2e_wait_exit() {
-    local pid=$1 deadline=$((SECONDS + $2)) status=0
+    ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_wait_exit must run in the test's shell, not a subshell"
+    local pid=$1 deadline=$((SECONDS + $2))
     while e2e_alive "$pid"; do
         ((SECONDS < deadline)) || e2e_fail "process $pid still runs after ${2}s"
         sleep 0.1
     done
-    wait "$pid" || status=$?
-    echo "$status"
+    E2E_EXIT_STATUS=0
+    wait "$pid" || E2E_EXIT_STATUS=$?
+    return "$E2E_EXIT_STATUS"
 }
 
 # --- Windows and input --------------------------------------------------------
@@ -309,6 +318,7 @@ e2e_wait_window() {
     local deadline=$((SECONDS + timeout))
     until wid=$(e2e_find_window "$name") && [ -n "$wid" ]; do
         ((SECONDS < deadline)) || e2e_fail "no window \"$name\" after ${timeout}s"
+        e2e_program_gone && e2e_fail "the program ended while waiting for window \"$name\""
         sleep 0.1
     done
     echo "$wid"
@@ -335,6 +345,7 @@ e2e_wait_height() {
     local deadline=$((SECONDS + timeout)) got
     while got=$(e2e_window_height "$wid") && [ "$got" != "$want" ]; do
         ((SECONDS < deadline)) || e2e_fail "window $wid is ${got}px tall, not ${want}px, after ${timeout}s"
+        e2e_program_gone && e2e_fail "the program ended while waiting for window $wid to be ${want}px tall"
         sleep 0.1
     done
 }

@@ -117,7 +117,8 @@ e2e_output_has() {
 e2e_file_larger() { [ -f "$1" ] && (($(stat -c %s "$1") > $2)); }
 
 # e2e_wait_until TIMEOUT DESCRIPTION COMMAND...: polls COMMAND until it
-# succeeds; fails the test after TIMEOUT seconds.
+# succeeds; fails the test after TIMEOUT seconds. COMMAND's arguments are
+# expanded once, at the call: put a changing condition in a function.
 e2e_wait_until() {
     local timeout=$1 what=$2
     shift 2
@@ -205,13 +206,12 @@ e2e_recording_streams_above() { (($(e2e_recording_streams) > $1)); }
 
 # e2e_listen FILE [SOURCE]: records what is played on "speakers" (or SOURCE,
 # e.g. "microphone") into the WAV FILE in the background, from the moment it
-# returns. The recorder's pid is left in
-# E2E_LISTEN_PID (call it directly, not in $(...)).
+# returns. The recorder's pid is left in E2E_LISTEN_PID (call it directly, not
+# in $(...)).
 e2e_listen() {
-    local before
+    local source=${2:-speakers.monitor} before
     before=$(e2e_recording_streams)
     # Small fragments: what the server still holds when the recorder stops is lost.
-    local source=${2:-speakers.monitor}
     e2e_spawn parec --device="$source" --latency-msec=20 --file-format=wav "$1"
     E2E_LISTEN_PID=$E2E_LAST_PID
     e2e_wait_until 10 "the recorder on $source to connect" \
@@ -251,7 +251,12 @@ e2e_sound_is_heard() {
     }
     length=$(awk '/^Length \(seconds\):/ {print $3}' <<<"$stats")
     rms=$(awk '/^RMS +amplitude:/ {print $3}' <<<"$stats")
-    e2e_log "$(basename "$file"): ${length:-0} s of sound, RMS amplitude ${rms:-0}"
+    if awk -v l="${length:-0}" 'BEGIN { exit !(l > 0) }'; then
+        e2e_log "$(basename "$file"): $length s of sound, RMS amplitude $rms"
+    else
+        e2e_log "$(basename "$file"): silence"
+        return 1
+    fi
     awk -v l="${length:-0}" -v r="${rms:-0}" -v m="$min" 'BEGIN { exit !(l >= m && r > 0.005) }'
 }
 

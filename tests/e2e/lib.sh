@@ -48,9 +48,10 @@ e2e_spawn() {
 
 # e2e_alive PID: the process runs (a zombie waiting to be reaped does not count).
 e2e_alive() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ $state != Z* ]]
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # The state follows the command name, which is in parentheses.
+    [[ ${stat##*) } != Z* ]]
 }
 
 # e2e_stop PID: SIGTERM, then SIGKILL after 5 s; reaps it.

@@ -1,0 +1,378 @@
+# Shared helpers of the end-to-end tests; every tests/e2e/e2e_*.sh sources it.
+#
+# A test gets its own temporary folder, its own X server (Xvfb on a display
+# number the server picks itself), its own PulseAudio with a virtual speaker
+# and a virtual microphone, and a throw-away home folder for the program.
+# Everything is stopped and removed when the test's shell exits; on failure
+# the temporary folder is kept (screenshots, logs) and its path printed.
+#
+# Waiting is always for a condition with a deadline (e2e_wait_until), never a
+# fixed pause.
+#
+# Functions that print a value (e2e_home, e2e_wait_window, e2e_window_height) are
+# called as `x=$(...)`; never as `local x=$(...)`, which would hide a failure.
+
+set -euo pipefail
+
+E2E_NAME=$(basename "${0%.sh}")
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-$E2E_NAME.XXXXXX")
+E2E_FAILED=0
+E2E_PIDS=()          # every background process we started, stopped in reverse order
+E2E_PROGRAM_PID=""
+E2E_LISTEN_PID=""
+E2E_SHOTS=0
+
+# The program and the tools must never reach the session of the user who runs
+# the tests: no desktop display, no desktop sound server, no session bus (an
+# unset bus address would let libdbus autolaunch a daemon that outlives us).
+unset WAYLAND_DISPLAY PULSE_SERVER PULSE_SINK PULSE_SOURCE SESSION_MANAGER
+export DISPLAY=""
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
+export NO_AT_BRIDGE=1
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+e2e_log() { printf '[%s %s] %s\n' "$E2E_NAME" "$(date +%T.%3N)" "$*" >&2; }
+
+# Starts a command in the background, killed with SIGTERM should this shell die
+# without running its traps (ctest's timeout kills with SIGKILL). Sets E2E_LAST_PID.
+# Must run in the test's own shell, not in $(...): the process would belong to
+# the subshell and die with it.
+e2e_spawn() {
+    ((BASH_SUBSHELL == 0)) || e2e_fail "$1 must be started from the test's shell, not a subshell"
+    setpriv --pdeathsig TERM -- "$@" &
+    E2E_LAST_PID=$!
+    E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+# e2e_alive PID: the process runs (a zombie waiting to be reaped does not count).
+e2e_alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # The state follows the command name, which is in parentheses.
+    [[ ${stat##*) } != Z* ]]
+}
+
+# e2e_stop PID: SIGTERM, then SIGKILL after 5 s; reaps it.
+e2e_stop() {
+    local pid=$1 deadline=$((SECONDS + 5))
+    kill -TERM "$pid" 2>/dev/null || return 0
+    while e2e_alive "$pid" && ((SECONDS < deadline)); do sleep 0.05; done
+    e2e_alive "$pid" && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+}
+
+e2e_cleanup() {
+    local status=$?
+    ((status == 0)) || E2E_FAILED=1
+    trap - EXIT INT TERM
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_stop "${E2E_PIDS[i]}"; done
+    if ((E2E_FAILED)); then
+        if [ -s "$E2E_TMP/program.log" ]; then
+            e2e_log "program output (last 40 lines):"
+            tail -n 40 "$E2E_TMP/program.log" >&2
+        fi
+        rm -rf "$XDG_RUNTIME_DIR"
+        e2e_log "FAILED; screenshots and logs kept in $E2E_TMP"
+    else
+        rm -rf "$E2E_TMP"
+    fi
+    exit "$status"
+}
+trap e2e_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# e2e_screenshot [LABEL]: saves the whole screen, prints the file's path.
+e2e_screenshot() {
+    E2E_SHOTS=$((E2E_SHOTS + 1))
+    local file="$E2E_TMP/screen-$E2E_SHOTS${1:+-$1}.png"
+    if [ -n "$DISPLAY" ] && import -display "$DISPLAY" -window root "$file" 2>/dev/null; then
+        echo "$file"
+    else
+        echo "(no screenshot)"
+    fi
+}
+
+# e2e_fail MESSAGE: screenshot, message, exit 1.
+e2e_fail() {
+    E2E_FAILED=1
+    e2e_log "FAIL: $*"
+    e2e_log "screenshot: $(e2e_screenshot fail)"
+    exit 1
+}
+
+# e2e_output_has PATTERN COMMAND...: COMMAND's output has a line matching the
+# extended regular expression PATTERN. (A pipe into grep -q would fail under
+# pipefail whenever grep stops reading early.)
+e2e_output_has() {
+    local pattern=$1 output
+    shift
+    output=$("$@") || return 1
+    grep -Eq -- "$pattern" <<<"$output"
+}
+
+# e2e_file_larger FILE BYTES: FILE exists and is larger than BYTES.
+e2e_file_larger() { [ -f "$1" ] && (($(stat -c %s "$1") > $2)); }
+
+# e2e_wait_until TIMEOUT DESCRIPTION COMMAND...: polls COMMAND until it
+# succeeds; fails the test after TIMEOUT seconds. COMMAND's arguments are
+# expanded once, at the call: put a changing condition in a function.
+e2e_wait_until() {
+    local timeout=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + timeout))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || e2e_fail "timed out after ${timeout}s waiting for $what"
+        sleep 0.1
+    done
+}
+
+# --- X server -----------------------------------------------------------------
+
+# e2e_start_x: Xvfb 1024x768x24 on a free display, with a private cookie, no
+# window manager. Exports DISPLAY and XAUTHORITY.
+e2e_start_x() {
+    export XAUTHORITY="$E2E_TMP/Xauthority"
+    local cookie
+    cookie=$(mcookie)
+    # The server loads every cookie of the file whatever its display number;
+    # the number is not known yet, the client entry follows once it is.
+    : >"$XAUTHORITY"
+    xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+    local displayfile="$E2E_TMP/display"
+    : >"$displayfile"
+    # -displayfd: the server takes the first free display itself and writes its
+    # number, so runs side by side cannot race for one.
+    e2e_spawn Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+        -auth "$XAUTHORITY" 3>"$displayfile" 2>"$E2E_TMP/xvfb.log"
+    local xvfb=$E2E_LAST_PID deadline=$((SECONDS + 20))
+    until grep -q '^[0-9]' "$displayfile"; do
+        e2e_alive "$xvfb" || { cat "$E2E_TMP/xvfb.log" >&2; e2e_fail "Xvfb did not start"; }
+        ((SECONDS < deadline)) || e2e_fail "Xvfb did not report its display"
+        sleep 0.05
+    done
+    export DISPLAY=":$(head -n 1 "$displayfile")"
+    xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+    e2e_wait_until 20 "the X server on $DISPLAY to answer" xdpyinfo
+    export QT_QPA_PLATFORM=xcb
+    e2e_log "X server on $DISPLAY"
+}
+
+# --- Sound server -------------------------------------------------------------
+
+# e2e_start_sound: a private PulseAudio. Sink "speakers" (default) is where the
+# program plays, its monitor "speakers.monitor" is what we hear; whatever is
+# played into sink "micfeed" comes out of source "microphone" (default).
+e2e_start_sound() {
+    export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+    export PULSE_STATE_PATH="$E2E_TMP/pulse-state"
+    export PULSE_COOKIE="$E2E_TMP/pulse-cookie"
+    export PULSE_CLIENTCONFIG="$E2E_TMP/pulse-client.conf"
+    mkdir -p -m 700 "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+    local socket="$PULSE_RUNTIME_PATH/native"
+    # No client may autospawn a server of its own, which would outlive the test.
+    printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
+    cat >"$E2E_TMP/pulse.pa" <<EOF
+load-module module-native-protocol-unix socket=$socket auth-anonymous=1
+load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers
+load-module module-null-sink sink_name=micfeed sink_properties=device.description=micfeed
+load-module module-remap-source source_name=microphone master=micfeed.monitor source_properties=device.description=microphone
+set-default-sink speakers
+set-default-source microphone
+EOF
+    e2e_spawn pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=false \
+        --use-pid-file=no --disable-shm=yes --realtime=no --high-priority=no \
+        --log-target=stderr -F "$E2E_TMP/pulse.pa" 2>"$E2E_TMP/pulse.log"
+    local pulse=$E2E_LAST_PID
+    export PULSE_SERVER="unix:$socket"
+    local deadline=$((SECONDS + 20))
+    until pactl info >/dev/null 2>&1; do
+        e2e_alive "$pulse" || { cat "$E2E_TMP/pulse.log" >&2; e2e_fail "PulseAudio did not start"; }
+        ((SECONDS < deadline)) || e2e_fail "PulseAudio did not answer on $socket"
+        sleep 0.1
+    done
+    local info
+    info=$(pactl info)
+    grep -q '^Default Sink: speakers$' <<<"$info" || e2e_fail "default sink is not speakers"
+    grep -q '^Default Source: microphone$' <<<"$info" || e2e_fail "default source is not microphone"
+    export SDL_AUDIODRIVER=pulseaudio
+    e2e_log "sound server on $PULSE_SERVER"
+}
+
+e2e_recording_streams() { pactl list short source-outputs | wc -l; }
+e2e_recording_streams_above() { (($(e2e_recording_streams) > $1)); }
+
+# e2e_listen FILE [SOURCE]: records what is played on "speakers" (or SOURCE,
+# e.g. "microphone") into the WAV FILE in the background, from the moment it
+# returns. The recorder's pid is left in E2E_LISTEN_PID (call it directly, not
+# in $(...)).
+e2e_listen() {
+    local source=${2:-speakers.monitor} before
+    before=$(e2e_recording_streams)
+    # Small fragments: what the server still holds when the recorder stops is lost.
+    e2e_spawn parec --device="$source" --latency-msec=20 --file-format=wav "$1"
+    E2E_LISTEN_PID=$E2E_LAST_PID
+    e2e_wait_until 10 "the recorder on $source to connect" \
+        e2e_recording_streams_above "$before"
+}
+
+# e2e_stop_listen: ends the recording; the WAV file is complete afterwards.
+e2e_stop_listen() {
+    [ -n "$E2E_LISTEN_PID" ] || return 0
+    local pid=$E2E_LISTEN_PID deadline=$((SECONDS + 5))
+    E2E_LISTEN_PID=""
+    # SIGINT lets parec finish the WAV header.
+    kill -INT "$pid" 2>/dev/null || true
+    while e2e_alive "$pid" && ((SECONDS < deadline)); do sleep 0.05; done
+    e2e_stop "$pid"
+}
+
+# e2e_speak TEXT: says TEXT in Russian into the program's microphone; returns
+# when it has been played.
+e2e_speak() {
+    local file="$E2E_TMP/speak-$RANDOM.wav"
+    espeak-ng -v ru -w "$file" -- "$1"
+    paplay --device=micfeed "$file"
+}
+
+# e2e_play FILE [SINK]: plays a sound file into SINK (default "speakers").
+e2e_play() { paplay --device="${2:-speakers}" "$1"; }
+
+# e2e_sound_is_heard FILE MIN_SECONDS: FILE holds sound (not silence) lasting
+# at least MIN_SECONDS between its first and last audible sample.
+e2e_sound_is_heard() {
+    local file=$1 min=$2 stats length rms
+    # Trims the silence at both ends, then measures what is left.
+    stats=$(sox "$file" -n silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse stat 2>&1) || {
+        e2e_log "sox could not read $file: $stats"
+        return 1
+    }
+    length=$(awk '/^Length \(seconds\):/ {print $3}' <<<"$stats")
+    rms=$(awk '/^RMS +amplitude:/ {print $3}' <<<"$stats")
+    if awk -v l="${length:-0}" 'BEGIN { exit !(l > 0) }'; then
+        e2e_log "$(basename "$file"): $length s of sound, RMS amplitude $rms"
+    else
+        e2e_log "$(basename "$file"): silence"
+        return 1
+    fi
+    awk -v l="${length:-0}" -v r="${rms:-0}" -v m="$min" 'BEGIN { exit !(l >= m && r > 0.005) }'
+}
+
+# --- The program --------------------------------------------------------------
+
+# e2e_home: a fresh home folder with an empty results log and the recording
+# template; prints its path.
+e2e_home() {
+    local home="$E2E_TMP/home"
+    mkdir -p "$home"
+    : >"$home/Top.top"
+    if [ -f "${ORFELIK_SOURCE_DIR:-}/assets/Nado.wav" ]; then
+        cp "$ORFELIK_SOURCE_DIR/assets/Nado.wav" "$home/Nado.wav"
+    else
+        sox -n -r 22050 -b 16 -c 1 "$home/Nado.wav" trim 0 0.2
+    fi
+    echo "$home"
+}
+
+# e2e_run_program BIN HOME: starts the program in HOME in the background; its
+# output goes to program.log. Sets E2E_PROGRAM_PID.
+e2e_run_program() {
+    local bin home=$2
+    bin=$(realpath -- "$1") && [ -x "$bin" ] || e2e_fail "no program at $1"
+    ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_run_program must run in the test's shell, not a subshell"
+    (cd "$home" && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
+        exec setpriv --pdeathsig TERM -- "$bin") >>"$E2E_TMP/program.log" 2>&1 &
+    E2E_PROGRAM_PID=$!
+    E2E_PIDS+=("$E2E_PROGRAM_PID")
+    e2e_log "program started, pid $E2E_PROGRAM_PID"
+}
+
+# e2e_program_gone: the program was started and has ended.
+e2e_program_gone() { [ -n "$E2E_PROGRAM_PID" ] && ! e2e_alive "$E2E_PROGRAM_PID"; }
+
+# e2e_wait_exit PID TIMEOUT: waits for PID, a process this shell started, to
+# end; returns its exit status, also left in E2E_EXIT_STATUS. Call it directly
+# (`e2e_wait_exit "$pid" 30 || status=$?`): a subshell cannot reap the process.
+e2e_wait_exit() {
+    ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_wait_exit must run in the test's shell, not a subshell"
+    local pid=$1 deadline=$((SECONDS + $2))
+    while e2e_alive "$pid"; do
+        ((SECONDS < deadline)) || e2e_fail "process $pid still runs after ${2}s"
+        sleep 0.1
+    done
+    E2E_EXIT_STATUS=0
+    wait "$pid" || E2E_EXIT_STATUS=$?
+    return "$E2E_EXIT_STATUS"
+}
+
+# --- Windows and input --------------------------------------------------------
+
+e2e_find_window() {
+    # xdotool matches a regular expression; the title is taken literally.
+    local pattern
+    pattern=$(sed 's/[][\.*^$()+?{}|]/\\&/g' <<<"$1")
+    xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | head -n 1
+}
+
+# e2e_wait_window NAME [TIMEOUT]: waits until a visible window titled exactly
+# NAME exists; prints its id.
+e2e_wait_window() {
+    local name=$1 timeout=${2:-30} wid=""
+    local deadline=$((SECONDS + timeout))
+    until wid=$(e2e_find_window "$name") && [ -n "$wid" ]; do
+        ((SECONDS < deadline)) || e2e_fail "no window \"$name\" after ${timeout}s"
+        e2e_program_gone && e2e_fail "the program ended while waiting for window \"$name\""
+        sleep 0.1
+    done
+    echo "$wid"
+}
+
+# e2e_wait_gone NAME [TIMEOUT]: waits until no visible window is titled NAME.
+e2e_wait_gone() {
+    local name=$1 timeout=${2:-30}
+    local deadline=$((SECONDS + timeout))
+    while [ -n "$(e2e_find_window "$name")" ]; do
+        ((SECONDS < deadline)) || e2e_fail "window \"$name\" still shown after ${timeout}s"
+        sleep 0.1
+    done
+}
+
+# e2e_window_height WID / e2e_window_width WID: the window's size in pixels
+# (there is no window manager, so no frame: this is the outer size).
+e2e_window_height() { xwininfo -id "$1" | awk '/^ *Height:/ {print $2}'; }
+e2e_window_width() { xwininfo -id "$1" | awk '/^ *Width:/ {print $2}'; }
+
+# e2e_wait_height WID HEIGHT [TIMEOUT]: waits until the window is HEIGHT tall.
+e2e_wait_height() {
+    local wid=$1 want=$2 timeout=${3:-20}
+    local deadline=$((SECONDS + timeout)) got
+    while got=$(e2e_window_height "$wid") && [ "$got" != "$want" ]; do
+        ((SECONDS < deadline)) || e2e_fail "window $wid is ${got}px tall, not ${want}px, after ${timeout}s"
+        e2e_program_gone && e2e_fail "the program ended while waiting for window $wid to be ${want}px tall"
+        sleep 0.1
+    done
+}
+
+# e2e_focus WID: gives WID the keyboard focus. Without a window manager
+# windowactivate has nobody to ask, so the focus is set directly.
+e2e_focus() { xdotool windowfocus --sync "$1"; }
+
+# e2e_key WID KEYS...: presses keys (xdotool names: space, Return, Escape,
+# ctrl+o, F2) in window WID.
+e2e_key() {
+    local wid=$1
+    shift
+    e2e_focus "$wid"
+    xdotool key --clearmodifiers "$@"
+}
+
+# e2e_type WID TEXT: types TEXT (Cyrillic included) into window WID. Letters
+# missing from the keyboard map are mapped in on the fly; the delay gives the
+# program time to read each new map before the next key.
+e2e_type() {
+    e2e_focus "$1"
+    xdotool type --clearmodifiers --delay 40 -- "$2"
+}

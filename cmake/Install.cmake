@@ -39,17 +39,18 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The Debian package. Its library dependencies come from dpkg-shlibdeps
-# (dpkg-dev); the ones it cannot see are listed by hand: Qt loads its platform
-# plugins (qt6-qpa-plugins) and the SVG icon engine (libqt6svg6) at run time.
+# The Debian package. dpkg-shlibdeps (dpkg-dev) finds the libraries the binary
+# links and their versions; the ones it cannot see are listed by hand: Qt loads
+# its platform plugins (qt6-qpa-plugins) and the SVG icon engine (libqt6svg6)
+# at run time, and the sound and WAV libraries are named too so that the
+# package stays right whatever the linker's --as-needed keeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orfelik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Orfelik developers")
 set(CPACK_PACKAGE_CONTACT "Orfelik developers <orfelik@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dictation trainer for Russian spelling")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[dictation trainer for Russian spelling
-Орфелик helps to learn Russian spelling by dictation. A teacher builds
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Орфелик helps to learn Russian spelling by dictation. A teacher builds
 dictionaries, word lists, and records each word with the microphone. A
 learner takes a dictation: the program says the words in random order, the
 learner types each one, wrong spellings are counted, missed words come back
@@ -63,7 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orfelik developers <orfelik@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6svg6, libsdl2-2.0-0, libsndfile1, libcanberra0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, sound-theme-freedesktop")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

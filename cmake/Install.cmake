@@ -1,0 +1,72 @@
+# Installing Орфелик as a desktop program, and its Debian package (cpack -G DEB).
+#
+#   bin/orfelik                     the launcher: prepares the home folder, starts the program
+#   libexec/orfelik/orfelik         the program itself
+#   share/orfelik/Nado.wav          the recording template
+#   share/orfelik/demo/<name>/      the demo dictionaries, copied into new home folders
+#   share/applications, share/metainfo, share/icons/hicolor   the desktop entry, AppStream, icons
+#
+# The build tree gets a launcher too, <build>/launcher/orfelik, that starts the
+# build's program with the repository's assets; scripts/run uses it.
+include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Launcher.cmake)
+
+set(ORFELIK_APP_ID org.example.Orfelik)
+
+orfelik_launcher(${PROJECT_BINARY_DIR}/launcher/orfelik
+    $<TARGET_FILE:orfelik> ${PROJECT_SOURCE_DIR}/assets)
+
+# The installed launcher finds the rest by relative paths, so the tree still
+# works after `cmake --install --prefix` elsewhere or unpacked in any folder.
+file(RELATIVE_PATH launcher_program ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_LIBEXECDIR}/orfelik/orfelik)
+file(RELATIVE_PATH launcher_data ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_DATADIR}/orfelik)
+orfelik_launcher(${PROJECT_BINARY_DIR}/install/orfelik ${launcher_program} ${launcher_data})
+
+install(TARGETS orfelik RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orfelik)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/install/orfelik DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES assets/Nado.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/orfelik)
+install(DIRECTORY assets/demo DESTINATION ${CMAKE_INSTALL_DATADIR}/orfelik)
+
+install(FILES data/${ORFELIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/${ORFELIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES assets/orfelik.svg RENAME ${ORFELIK_APP_ID}.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 32 48 64 128 256)
+    install(FILES assets/icons/orfelik-${size}.png RENAME ${ORFELIK_APP_ID}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package. dpkg-shlibdeps (dpkg-dev) finds the libraries the binary
+# links and their versions; the ones it cannot see are listed by hand: Qt loads
+# its platform plugins (qt6-qpa-plugins) and the SVG icon engine (libqt6svg6)
+# at run time, and the sound and WAV libraries are named too so that the
+# package stays right whatever the linker's --as-needed keeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orfelik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Orfelik developers")
+set(CPACK_PACKAGE_CONTACT "Orfelik developers <orfelik@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dictation trainer for Russian spelling")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Орфелик helps to learn Russian spelling by dictation. A teacher builds
+dictionaries, word lists, and records each word with the microphone. A
+learner takes a dictation: the program says the words in random order, the
+learner types each one, wrong spellings are counted, missed words come back
+until each is spelled right at the first try, and every finished dictation
+is added to the results log.
+.
+The package comes with a demo dictionary.]=])
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orfelik developers <orfelik@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6svg6, libsdl2-2.0-0, libsndfile1, libcanberra0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, sound-theme-freedesktop")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Installing and packaging: a release build of a copy of the sources (given the
+# stand-in assets if it has none yet), `cmake --install` into a DESTDIR, the
+# Debian package from `cpack -G DEB`, and that package unpacked into a
+# throw-away root, where the launcher must prepare a fresh home folder and
+# start the packaged program.
+source "$(dirname "$0")/lib.sh"
+id=org.example.Orfelik
+started=$SECONDS
+
+mkdir "$T/src"
+tar -C "$ORFELIK_SOURCE_DIR" --exclude='./build*' --exclude=./.git --exclude=./.cache \
+    --exclude=./compile_commands.json -c . | tar -C "$T/src" -x
+complete_assets "$T/src/assets"
+
+# A plain release build: what a package holds, without the test build's sanitizers.
+cmake -S "$T/src" -B "$T/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DORFELIK_TESTS=OFF -DORFELIK_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$T/configure.log"
+cmake --build "$T/build" >"$T/build.log" || { cat "$T/build.log"; exit 1; }
+echo "built in $((SECONDS - started)) s"
+
+# --- cmake --install
+DESTDIR=$T/dest cmake --install "$T/build" >/dev/null
+{
+    cat <<LIST
+usr/bin/orfelik
+usr/libexec/orfelik/orfelik
+usr/share/applications/$id.desktop
+usr/share/doc/orfelik/copyright
+usr/share/icons/hicolor/scalable/apps/$id.svg
+usr/share/metainfo/$id.metainfo.xml
+usr/share/orfelik/Nado.wav
+LIST
+    for size in 16 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x$size/apps/$id.png"; done
+    (cd "$T/src/assets" && find demo -type f -printf 'usr/share/orfelik/%p\n')
+} | LC_ALL=C sort >"$T/expected"
+(cd "$T/dest" && find . ! -type d -printf '%P\n') | LC_ALL=C sort >"$T/installed"
+check "cmake --install puts exactly the expected files in place" diff "$T/expected" "$T/installed"
+check "the demo dictionary is installed as it is in the sources" \
+    diff -r "$T/src/assets/demo" "$T/dest/usr/share/orfelik/demo"
+check "the launcher and the program are executable" \
+    test -x "$T/dest/usr/bin/orfelik" -a -x "$T/dest/usr/libexec/orfelik/orfelik"
+validate_tree() {
+    appstreamcli validate-tree --no-net "$T/dest" >"$T/tree.log" 2>&1 || { cat "$T/tree.log"; return 1; }
+}
+check "appstreamcli validate-tree accepts the installed tree" validate_tree
+
+# --- cpack -G DEB
+(cd "$T/build" && cpack -G DEB >"$T/cpack.log" 2>&1) || { cat "$T/cpack.log"; exit 1; }
+deb=$T/build/orfelik_2.01_amd64.deb
+check "cpack makes orfelik_2.01_amd64.deb" test -f "$deb"
+echo "packaged in $((SECONDS - started)) s"
+dpkg-deb --info "$deb"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+while IFS='|' read -r name want; do
+    check "control: $name: $want" test "$(field "$name")" = "$want"
+done <<'TABLE'
+Package|orfelik
+Version|2.01
+Architecture|amd64
+Section|education
+Priority|optional
+Maintainer|Orfelik developers <orfelik@example.org>
+TABLE
+check "control: a description" test -n "$(field Description | sed -n 2p)"
+
+# Depends as a list of package names, without versions.
+field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sed '/^$/d' | sort -u >"$T/depends"
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 \
+    libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins; do
+    check "depends on $package" grep -qx "$package" "$T/depends"
+done
+check "depends on no sanitizer runtime" test -z "$(grep -E 'asan|ubsan' "$T/depends")"
+
+dpkg-deb --contents "$deb" >"$T/contents"
+awk '{print $NF}' "$T/contents" | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort >"$T/packaged"
+check "the package holds exactly what cmake --install puts in place" diff "$T/expected" "$T/packaged"
+check "every packaged file belongs to root" test -z "$(awk '$2 != "root/root"' "$T/contents")"
+check "the launcher is packaged as rwxr-xr-x" \
+    grep -qE '^-rwxr-xr-x .* \./usr/bin/orfelik$' "$T/contents"
+
+# --- the unpacked package: the launcher, with a fake HOME
+dpkg -x "$deb" "$T/root"
+program=$T/root/usr/libexec/orfelik/orfelik
+check "the packaged program finds all its libraries" \
+    test -z "$(ldd "$program" | grep 'not found')"
+mkdir "$T/home"
+started_program() { # the real program is up after 3 s unless it failed at start
+    env -u XDG_DATA_HOME HOME="$T/home" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
+        timeout 3 "$T/root/usr/bin/orfelik" >"$T/run.log" 2>&1
+    [ $? -eq 124 ] || { cat "$T/run.log"; return 1; }
+}
+check "the packaged launcher starts the packaged program" started_program
+home=$T/home/.local/share/orfelik
+check "... after giving it an empty results log" test -f "$home/Top.top" -a ! -s "$home/Top.top"
+check "... the template" cmp -s "$T/root/usr/share/orfelik/Nado.wav" "$home/Nado.wav"
+check "... and the demo dictionary" diff -r "$T/root/usr/share/orfelik/demo/Пример" "$home/Пример"
+
+# The launcher runs the program that is beside it, in the home folder.
+mv "$program" "$program.real"
+printf '#!/bin/sh\nreadlink -f "$0"\npwd\n' >"$program"
+chmod +x "$program"
+check "the packaged launcher runs the packaged program in the home folder" \
+    test "$(env -u XDG_DATA_HOME HOME="$T/home" "$T/root/usr/bin/orfelik")" = "$program"$'\n'"$home"
+
+echo "took $((SECONDS - started)) s"
+finish

@@ -64,6 +64,7 @@ int TFormError::outerWidth() const
 
 void TFormError::setOuterWidth(int width)
 {
+    winId(); // a native window, so the frame is known
     const int frame = frameGeometry().width() - this->width();
     resize(std::max(0, width - frame), clientHeight);
 }

@@ -5,6 +5,7 @@
 #include "ui/Handler.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QListView>
 #include <QPushButton>
@@ -31,10 +32,14 @@ public:
     }
 };
 
+// Courier, or the font the system gives for that name when it is a fixed-pitch
+// one (Nimbus Mono on many Linux systems); else the system's fixed font.
 QFont fixedPitchFont()
 {
-    if (QFontDatabase::families().contains("Courier", Qt::CaseInsensitive))
-        return QFont("Courier");
+    QFont courier("Courier");
+    courier.setStyleHint(QFont::TypeWriter);
+    if (QFontInfo(courier).fixedPitch())
+        return courier;
     return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 

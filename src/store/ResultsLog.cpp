@@ -19,14 +19,15 @@ QString field(const QString& text)
     return DopProb(text.left(fieldWidth));
 }
 
-// Held around every change of the log. A copy of the program that died while
-// holding it must not block the others for long, nor may a slow disk make a
-// live holder look dead.
+// Held around every change of the log. A holder that died on this machine is
+// seen at once; one on another machine sharing the folder only after the
+// stale time, kept long so a slow network disk never makes a live holder
+// look dead.
 class LogLock {
 public:
     explicit LogLock(const QString& path) : lock_(path + ".lock")
     {
-        lock_.setStaleLockTime(60 * 1000);
+        lock_.setStaleLockTime(5 * 60 * 1000);
         locked_ = lock_.lock();
     }
     bool locked() const { return locked_; }

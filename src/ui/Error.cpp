@@ -1,23 +1,87 @@
 #include "ui/Error.h"
 
 #include "ui/Dialogs.h"
+#include "ui/Windows.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <cmath>
 
 TFormError* FormError = nullptr;
 
+namespace {
+constexpr int clientHeight = 78;
+constexpr int labelHeight = 24;
+} // namespace
+
 TFormError::TFormError(QWidget* parent)
-    : QDialog(parent), LabelError(new QLabel(this)), ButtonError(new QPushButton("Хорошо", this))
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      LabelError(new QLabel(this)), ButtonError(new QPushButton("Хорошо", this))
 {
     setObjectName("FormError");
+    setWindowTitle("Запомни!!!");
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    resize(95, clientHeight);
+
     LabelError->setObjectName("LabelError");
+    LabelError->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont large = bold;
+    large.setPixelSize(21);
+    LabelError->setFont(large);
+    QPalette red = LabelError->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    LabelError->setPalette(red);
+
     ButtonError->setObjectName("ButtonError");
-    connect(ButtonError, &QPushButton::clicked, this, &QDialog::accept);
+    QFont regular = bold;
+    regular.setBold(false);
+    ButtonError->setFont(regular);
+    ButtonError->setGeometry(10, 40, 75, 25);
+    ButtonError->setDefault(true);
+    connect(ButtonError, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TFormError::Remind(const QString& term)
 {
     LabelError->setText(term);
+    setOuterWidth(12 * static_cast<int>(term.size()));
+    const int least = ButtonError->width() + 10;
+    if (outerWidth() < least)
+        setOuterWidth(ButtonError->width() + 20);
+    // Halves go to the even neighbour, as the default rounding mode does.
+    const int left = static_cast<int>(std::nearbyint(outerWidth() * 0.5 - 38));
+    ButtonError->move(left, ButtonError->y());
     dialogs().runModal(*this);
+}
+
+int TFormError::outerWidth() const
+{
+    return frameGeometry().width();
+}
+
+void TFormError::setOuterWidth(int width)
+{
+    winId(); // a native window, so the frame is known
+    const int frame = frameGeometry().width() - this->width();
+    resize(std::max(0, width - frame), clientHeight);
+}
+
+void TFormError::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred once; later the window keeps its left edge as its width changes.
+    if (!placed_) {
+        centreOnScreen(this);
+        placed_ = true;
+    }
+    ButtonError->setFocus();
+}
+
+void TFormError::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LabelError->setGeometry(0, 0, width(), labelHeight);
 }

@@ -16,6 +16,17 @@ public:
 
     QLabel* LabelError;
     QPushButton* ButtonError;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The outer width, frame included.
+    int outerWidth() const;
+    void setOuterWidth(int width);
+
+    bool placed_ = false;
 };
 
 extern TFormError* FormError;

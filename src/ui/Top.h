@@ -2,7 +2,13 @@
 
 #include <QDialog>
 
-// The results window: the results log as a table, with a button that clears it.
+class QHeaderView;
+class QListView;
+class QPushButton;
+class QStringListModel;
+
+// The results window: the results log under a header of its columns, with a
+// button that clears it.
 class TTopForm : public QDialog {
     Q_OBJECT
 public:
@@ -11,6 +17,21 @@ public:
     // Loads "Top.top" from the working folder (FormShow), then shows the
     // window modally.
     void Execute();
+
+    // Empties the list and the log.
+    void ClearButtonClick();
+
+    QHeaderView* HeaderControl;
+    QListView* ListTop;
+    QStringListModel* Rows;
+    QPushButton* Button;
+    QPushButton* ClearButton;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormShow();
 };
 
 extern TTopForm* TopForm;

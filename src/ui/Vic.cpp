@@ -1,24 +1,73 @@
 #include "ui/Vic.h"
 
+#include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
+#include "ui/Handler.h"
 
+#include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
 TVicForm* VicForm = nullptr;
 
 TVicForm::TVicForm(QWidget* parent)
-    : QDialog(parent), Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this))
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this))
 {
     setObjectName("VicForm");
+    setWindowTitle("Результат.");
+    move(220, 130);
+    resize(352, 122);
+
     Label1->setObjectName("Label1");
+    Label1->move(60, 16);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
     Button1->setObjectName("Button1");
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    Button1->setGeometry(120, 56, 75, 25);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TVicForm::Execute()
 {
+    runHandler([this] { FormShow(); });
     dialogs().runModal(*this);
+}
+
+void TVicForm::FormShow()
+{
+    using ResultsLog::DopProb;
+    Date = ResultsLog::rowDate(Today.isNull() ? QDate::currentDate() : Today);
+    Name = DopProb(dialogs().inputBox("", "Ваше имя, филолог.", "Полиглот").left(10));
+    Dictionary = DopProb(QFileInfo(DictFile).fileName().left(10));
+    Words = DopProb(QString::number(WordCount));
+    Errors = DopProb(QString::number(ErrorsTotal));
+    Label1->setText(QString("Слов - %1. Ошибок - %2").arg(WordCount).arg(ErrorsTotal));
+    Label1->adjustSize();
+    ResultsLog::prepend(ResultsLog::fileName,
+                        ResultsLog::makeRow(Date, Name, WordCount, ErrorsTotal, DictFile));
+}
+
+void TVicForm::FormClose()
+{
     if (RestoreTerms)
         RestoreTerms();
+}
+
+void TVicForm::closeEvent(QCloseEvent* event)
+{
+    // Closes even when the restore fails: the learner is never trapped here.
+    runHandler([this] { FormClose(); });
+    event->accept();
+    QDialog::done(Accepted);
+}
+
+// Esc closes like the button, so the term list is restored then too.
+void TVicForm::reject()
+{
+    close();
 }

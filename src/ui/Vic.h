@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <functional>
 
@@ -19,12 +20,29 @@ public:
     QString DictFile;
     // Restores the main window's term list; runs when the dialog closes.
     std::function<void()> RestoreTerms;
+    // The date of the row; the current date when null.
+    QDate Today;
 
     // Prepares the row (FormShow), then shows the dialog modally.
     void Execute();
 
+    // The fields of the row, as FormShow made them.
+    QString Date;
+    QString Name;
+    QString Dictionary;
+    QString Words;
+    QString Errors;
+
     QLabel* Label1;
     QPushButton* Button1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void FormShow();
+    void FormClose();
 };
 
 extern TVicForm* VicForm;

@@ -1,0 +1,74 @@
+#include "media/Beep.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <canberra.h>
+
+namespace {
+
+void fallbackBeep()
+{
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+
+// Runs on canberra's own thread once the sound has ended or failed to start.
+void finished(ca_context*, uint32_t, int error, void*)
+{
+    if (error != CA_SUCCESS && error != CA_ERROR_CANCELED && error != CA_ERROR_DESTROYED)
+        fallbackBeep();
+}
+
+Beeper* installed = nullptr;
+
+} // namespace
+
+CanberraBeeper::CanberraBeeper()
+{
+    if (ca_context_create(&context_) != CA_SUCCESS) {
+        context_ = nullptr;
+        return;
+    }
+    ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Орфелик", nullptr);
+}
+
+CanberraBeeper::~CanberraBeeper()
+{
+    if (context_)
+        ca_context_destroy(context_);
+}
+
+void CanberraBeeper::beep()
+{
+    if (!context_) {
+        QApplication::beep();
+        return;
+    }
+    ca_proplist* props = nullptr;
+    if (ca_proplist_create(&props) != CA_SUCCESS) {
+        QApplication::beep();
+        return;
+    }
+    ca_proplist_sets(props, CA_PROP_EVENT_ID, "dialog-error");
+    ca_proplist_sets(props, CA_PROP_EVENT_DESCRIPTION, "Ошибка");
+    const int started = ca_context_play_full(context_, 0, props, finished, nullptr);
+    ca_proplist_destroy(props);
+    // A sound that cannot start is refused here; one the theme lacks or the
+    // server drops fails later, in the callback.
+    if (started != CA_SUCCESS)
+        QApplication::beep();
+}
+
+Beeper& beeper()
+{
+    if (installed)
+        return *installed;
+    static CanberraBeeper canberra;
+    return canberra;
+}
+
+void setBeeper(Beeper* beeper)
+{
+    installed = beeper;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+struct ca_context;
+
+// The warning sound of a wrong answer.
+class Beeper {
+public:
+    virtual ~Beeper() = default;
+    // Starts the sound and returns at once.
+    virtual void beep() = 0;
+};
+
+// The sound theme's "dialog-error" event through libcanberra; the toolkit's
+// beep when there is no sound theme or sound server.
+class CanberraBeeper : public Beeper {
+public:
+    CanberraBeeper();
+    ~CanberraBeeper() override;
+    CanberraBeeper(const CanberraBeeper&) = delete;
+    CanberraBeeper& operator=(const CanberraBeeper&) = delete;
+
+    void beep() override;
+
+private:
+    ca_context* context_ = nullptr;
+};
+
+// The program's beeper; a CanberraBeeper unless a test installs another.
+Beeper& beeper();
+// Installs beeper; nullptr goes back to the CanberraBeeper.
+void setBeeper(Beeper* beeper);

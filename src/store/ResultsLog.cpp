@@ -1,0 +1,135 @@
+#include "store/ResultsLog.h"
+
+#include "store/Error.h"
+#include "store/LineFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <cstring>
+
+namespace ResultsLog {
+namespace {
+
+constexpr int fieldWidth = 10;
+
+QString field(const QString& text)
+{
+    return DopProb(text.left(fieldWidth));
+}
+
+// Held around every change of the log. A holder that died on this machine is
+// seen at once; one on another machine sharing the folder only after the
+// stale time, kept long so a slow network disk never makes a live holder
+// look dead.
+class LogLock {
+public:
+    explicit LogLock(const QString& path) : lock_(path + ".lock")
+    {
+        lock_.setStaleLockTime(5 * 60 * 1000);
+        locked_ = lock_.lock();
+    }
+    bool locked() const { return locked_; }
+
+private:
+    QLockFile lock_;
+    bool locked_ = false;
+};
+
+// Whether the bytes are exactly what LineFile::encode writes for their lines:
+// no NUL, every break a CR LF, and a break at the end. Such a log can take a
+// new row in front without being decoded and encoded again.
+bool canonical(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    if (p == end)
+        return true;
+    if (end[-1] != '\n')
+        return false;
+    while (p < end) {
+        const char* crlf = static_cast<const char*>(std::memchr(p, '\r', end - p));
+        const char* stop = crlf ? crlf : end;
+        if (std::memchr(p, '\n', stop - p) || std::memchr(p, '\0', stop - p))
+            return false;
+        if (!crlf)
+            return true;
+        if (crlf + 1 == end || crlf[1] != '\n')
+            return false;
+        p = crlf + 2;
+    }
+    return true;
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QString("Cannot open file %1").arg(path));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QString("Cannot open file %1").arg(path));
+    return bytes;
+}
+
+void write(const QString& path, const QByteArray& head, const QByteArray& tail)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() ||
+        file.write(tail) != tail.size() || !file.commit())
+        throw Error(QString("Cannot create file %1").arg(path));
+}
+
+} // namespace
+
+QString DopProb(const QString& text)
+{
+    QString result = text;
+    while (result.size() < fieldWidth)
+        result += u' ';
+    return result;
+}
+
+QString rowDate(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, QLocale::ShortFormat).left(fieldWidth);
+}
+
+QString makeRow(const QString& date, const QString& name, int wordCount, int errorsTotal,
+                const QString& dictFile)
+{
+    return date + u' ' + field(name) + QString(6, u' ') + field(QString::number(wordCount)) +
+           field(QString::number(errorsTotal)) + field(QFileInfo(dictFile).fileName());
+}
+
+QStringList load(const QString& path)
+{
+    return LineFile::load(path);
+}
+
+void prepend(const QString& path, const QString& row)
+{
+    LogLock lock(path);
+    QByteArray old = read(path);
+    if (!lock.locked())
+        throw Error(QString("Cannot create file %1").arg(path));
+    if (canonical(old)) {
+        write(path, LineFile::encode({row}), old);
+        return;
+    }
+    QStringList rows = LineFile::decode(old);
+    old.clear();
+    rows.prepend(row);
+    write(path, LineFile::encode(rows), {});
+}
+
+void clear(const QString& path)
+{
+    LogLock lock(path);
+    if (!lock.locked())
+        throw Error(QString("Cannot create file %1").arg(path));
+    LineFile::save(path, {});
+}
+
+} // namespace ResultsLog

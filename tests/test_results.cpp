@@ -1,0 +1,277 @@
+#include "TestMain.h"
+
+#include "media/Beep.h"
+#include "store/Error.h"
+#include "store/ResultsLog.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The rows one copy of the program writes in the shared-folder test.
+QString workerRow(const QString& tag, int i)
+{
+    return ResultsLog::makeRow(tag, QString::number(i), i, 0, "w.ttt");
+}
+constexpr int workerRows = 100;
+
+// Run as a second copy of the program: prepends the worker rows to the log in
+// the given folder.
+int prependWorker(const QString& folder, const QString& tag)
+{
+    if (!QDir::setCurrent(folder))
+        return 2;
+    for (int i = 0; i < workerRows; ++i)
+        ResultsLog::prepend(ResultsLog::fileName, workerRow(tag, i));
+    return 0;
+}
+
+} // namespace
+
+class ResultsLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        QFile::remove(ResultsLog::fileName);
+    }
+
+    void padsToTen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("padded");
+        QTest::addRow("empty") << ""
+                               << "          ";
+        QTest::addRow("short") << "Иван"
+                               << "Иван      ";
+        QTest::addRow("ten") << "0123456789"
+                             << "0123456789";
+        QTest::addRow("longer kept") << "Полиглотище"
+                                     << "Полиглотище";
+    }
+    void padsToTen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, padded);
+        QCOMPARE(ResultsLog::DopProb(text), padded);
+    }
+
+    void rowLayout_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QString>("dictFile");
+        QTest::addColumn<QString>("row");
+        QTest::addRow("example") << "12.05.2024"
+                                 << "Иван" << 12 << 3 << "/x/животные.ttt"
+                                 << "12.05.2024 Иван            12        3         животные.t";
+        QTest::addRow("long name cut")
+            << "12.05.2024"
+            << "Константинопольский" << 12 << 3 << "/x/животные.ttt"
+            << "12.05.2024 Константин      12        3         животные.t";
+        QTest::addRow("empty name") << "12.05.2024"
+                                    << "" << 12 << 3 << "/x/животные.ttt"
+                                    << "12.05.2024                 12        3         животные.t";
+        QTest::addRow("short date shifts left")
+            << "5/12/24"
+            << "Иван" << 12 << 3 << "/x/животные.ttt"
+            << "5/12/24 Иван            12        3         животные.t";
+        QTest::addRow("nothing done")
+            << "12.05.2024"
+            << "Полиглот" << 0 << 0 << "a.ttt"
+            << "12.05.2024 Полиглот        0         0         a.ttt     ";
+        QTest::addRow("relative name, big counts") << "12.05.2024"
+                                                   << "Иван" << 1234567890 << 99 << "сл/дом.ttt"
+                                                   << "12.05.2024 Иван            1234567890"
+                                                      "99        дом.ttt   ";
+    }
+    void rowLayout()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, name);
+        QFETCH(int, words);
+        QFETCH(int, errors);
+        QFETCH(QString, dictFile);
+        QFETCH(QString, row);
+        QCOMPARE(ResultsLog::makeRow(date, name, words, errors, dictFile), row);
+    }
+
+    void exampleRowIs57Characters()
+    {
+        const QString row = ResultsLog::makeRow("12.05.2024", "Иван", 12, 3, "/x/животные.ttt");
+        QCOMPARE(row.size(), 57);
+        QVERIFY(row.endsWith("животные.t"));
+    }
+
+    void dateFollowsShortFormatCutToTen_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addRow("Russian") << QLocale(QLocale::Russian) << "12.05.2024";
+        QTest::addRow("American, not padded") << QLocale(QLocale::English) << "5/12/24";
+        QTest::addRow("Hungarian, cut") << QLocale(QLocale::Hungarian) << "2024. 05. ";
+    }
+    void dateFollowsShortFormatCutToTen()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, date);
+        QCOMPARE(ResultsLog::rowDate(QDate(2024, 5, 12), locale), date);
+    }
+
+    void prependsNewestFirst_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addRow("as the program writes it")
+            << QByteArray("\xe0\r\nb\r\n") << QByteArray("\xe0\r\nb\r\n");
+        QTest::addRow("empty") << QByteArray() << QByteArray();
+        QTest::addRow("LF breaks rewritten") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::addRow("no final break") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
+        QTest::addRow("NUL ends the text")
+            << QByteArray("a\r\n\0junk\r\n", 11) << QByteArray("a\r\n");
+    }
+    void prependsNewestFirst()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, rest);
+        writeBytes(ResultsLog::fileName, old);
+        ResultsLog::prepend(ResultsLog::fileName, "первый");
+        ResultsLog::prepend(ResultsLog::fileName, "второй");
+        QCOMPARE(readBytes(ResultsLog::fileName),
+                 cp1251("второй") + "\r\n" + cp1251("первый") + "\r\n" + rest);
+        QCOMPARE(ResultsLog::load(ResultsLog::fileName).first(), "второй");
+    }
+
+    void missingLogIsNotCreated()
+    {
+        try {
+            ResultsLog::prepend(ResultsLog::fileName, "row");
+            QFAIL("prepend to a missing log succeeded");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), "Cannot open file Top.top");
+        }
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    void clearLeavesZeroBytes()
+    {
+        writeBytes(ResultsLog::fileName, "a\r\nb\r\n");
+        ResultsLog::clear(ResultsLog::fileName);
+        QVERIFY(QFileInfo::exists(ResultsLog::fileName));
+        QCOMPARE(QFileInfo(ResultsLog::fileName).size(), 0);
+
+        QFile::remove(ResultsLog::fileName);
+        ResultsLog::clear(ResultsLog::fileName);
+        QCOMPARE(QFileInfo(ResultsLog::fileName).size(), 0);
+    }
+
+    void clearOverAFolderFails()
+    {
+        QVERIFY(QDir().mkdir(ResultsLog::fileName));
+        try {
+            ResultsLog::clear(ResultsLog::fileName);
+            QFAIL("clear over a folder succeeded");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), "Cannot create file Top.top");
+        }
+        QVERIFY(QDir().rmdir(ResultsLog::fileName));
+    }
+
+    void twoCopiesSharingTheFolderLoseNoRow()
+    {
+        writeBytes(ResultsLog::fileName, cp1251("старая строка") + "\r\n");
+        const QStringList tags{"A", "B"};
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (const QString& tag : tags) {
+            auto copy = std::make_unique<QProcess>();
+            copy->setProcessChannelMode(QProcess::ForwardedChannels);
+            copy->start(QCoreApplication::applicationFilePath(),
+                        {"--prepend-worker", dir_.path(), tag});
+            copies.push_back(std::move(copy));
+        }
+        for (auto& copy : copies) {
+            QVERIFY(copy->waitForFinished(240000));
+            QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(copy->exitCode(), 0);
+        }
+
+        const QStringList rows = ResultsLog::load(ResultsLog::fileName);
+        QCOMPARE(rows.size(), 2 * workerRows + 1);
+        QCOMPARE(rows.last(), "старая строка");
+        for (const QString& tag : tags) {
+            // Each copy's rows all there, its newest first.
+            QStringList own;
+            for (const QString& row : rows) {
+                if (row.startsWith(tag + ' '))
+                    own << row;
+            }
+            QStringList expected;
+            for (int i = workerRows - 1; i >= 0; --i)
+                expected << workerRow(tag, i);
+            QCOMPARE(own, expected);
+        }
+        QVERIFY(!QFileInfo::exists("Top.top.lock"));
+    }
+
+    void beepReturnsWithoutSoundServer()
+    {
+        // The test run has no sound server: the beep must neither block nor crash.
+        CanberraBeeper beeper;
+        beeper.beep();
+        beeper.beep();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--prepend-worker") {
+        QCoreApplication app(argc, argv);
+        try {
+            return prependWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } catch (const Error& e) {
+            qWarning("%s", e.what());
+            return 1;
+        }
+    }
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    ResultsLogTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_results.moc"

@@ -1,0 +1,455 @@
+#include "TestMain.h"
+
+#include "store/Error.h"
+#include "store/ResultsLog.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/Error.h"
+#include "ui/Top.h"
+#include "ui/Vic.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const QByteArray oldRows = cp1251("01.01.2024 Старый          5         1         старый.ttt") +
+                           "\r\n" + cp1251("второй ряд") + "\r\n";
+
+} // namespace
+
+class ResultWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        QDir(dir_.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(dir_.path()));
+        QVERIFY(QDir::setCurrent(dir_.path()));
+    }
+
+    // --- The result dialog ---
+
+    void resultAsksNameThenPutsRowOnTop()
+    {
+        writeBytes(ResultsLog::fileName, oldRows);
+        ScriptedDialogs::Installed script;
+        script.inputs = {"Иван"};
+        QString summary;
+        script.modal["VicForm"] = [&](QDialog& window) {
+            summary = window.findChild<QLabel*>("Label1")->text();
+            window.close();
+        };
+        TVicForm form;
+        form.WordCount = 12;
+        form.ErrorsTotal = 3;
+        form.DictFile = dir_.filePath("животные.ttt");
+        form.Today = QDate(2024, 5, 12);
+        form.Execute();
+
+        QCOMPARE(script.calls.size(), 2u);
+        QCOMPARE(script.calls[0].kind, "input");
+        QCOMPARE(script.calls[0].caption, "");
+        QCOMPARE(script.calls[0].text, "Ваше имя, филолог.");
+        QCOMPARE(script.calls[0].value, "Полиглот");
+        QCOMPARE(script.calls[1].kind, "modal");
+        QCOMPARE(script.calls[1].caption, "Результат.");
+        QCOMPARE(summary, "Слов - 12. Ошибок - 3");
+
+        const QString date = ResultsLog::rowDate(QDate(2024, 5, 12));
+        const QString row = date + " Иван" + QString(6 + 6, ' ') + "12        3         животные.t";
+        QCOMPARE(readBytes(ResultsLog::fileName), cp1251(row) + "\r\n" + oldRows);
+    }
+
+    void resultNameField_data()
+    {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("typed") << std::optional<QString>("Иван") << "Иван      ";
+        QTest::addRow("cancelled") << std::optional<QString>() << "Полиглот  ";
+        QTest::addRow("empty") << std::optional<QString>("") << "          ";
+        QTest::addRow("15 characters") << std::optional<QString>("Константинополь") << "Константин";
+    }
+    void resultNameField()
+    {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, name);
+        writeBytes(ResultsLog::fileName, {});
+        ScriptedDialogs::Installed script;
+        script.inputs = {answer};
+        TVicForm form;
+        form.DictFile = "a.ttt";
+        form.Execute();
+
+        QCOMPARE(form.Name, name);
+        const QStringList rows = ResultsLog::load(ResultsLog::fileName);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].mid(form.Date.size() + 1, 10), name);
+    }
+
+    void resultWithoutLogReportsAndShowsSummary()
+    {
+        ScriptedDialogs::Installed script;
+        script.inputs = {"Иван"};
+        QString summary;
+        script.modal["VicForm"] = [&](QDialog& window) {
+            summary = window.findChild<QLabel*>("Label1")->text();
+            window.close();
+        };
+        TVicForm form;
+        form.WordCount = 12;
+        form.ErrorsTotal = 3;
+        form.DictFile = "животные.ttt";
+        form.Execute();
+
+        QCOMPARE(script.calls.size(), 3u);
+        QCOMPARE(script.calls[0].kind, "input");
+        QCOMPARE(script.calls[1].kind, "error");
+        QCOMPARE(script.calls[1].caption, Application::title());
+        QCOMPARE(script.calls[1].text, "Cannot open file Top.top.");
+        QCOMPARE(script.calls[2].kind, "modal");
+        QCOMPARE(summary, "Слов - 12. Ошибок - 3");
+        QVERIFY(!QFileInfo::exists(ResultsLog::fileName));
+    }
+
+    void resultCloseRestoresTerms_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("button") << "button";
+        QTest::addRow("window system") << "close";
+        QTest::addRow("Esc") << "escape";
+    }
+    void resultCloseRestoresTerms()
+    {
+        QFETCH(QString, how);
+        writeBytes(ResultsLog::fileName, {});
+        ScriptedDialogs::Installed script;
+        script.inputs = {std::nullopt};
+        int restored = 0;
+        bool visibleAfter = true;
+        script.modal["VicForm"] = [&](QDialog& window) {
+            QCOMPARE(restored, 0);
+            if (how == "button")
+                window.findChild<QPushButton*>("Button1")->click();
+            else if (how == "close")
+                window.close();
+            else
+                QTest::keyClick(&window, Qt::Key_Escape);
+            visibleAfter = window.isVisible();
+        };
+        TVicForm form;
+        form.RestoreTerms = [&] { ++restored; };
+        form.Execute();
+
+        QCOMPARE(restored, 1);
+        QVERIFY(!visibleAfter);
+        QCOMPARE(script.texts("error"), QStringList());
+    }
+
+    void resultClosesEvenWhenRestoreFails()
+    {
+        writeBytes(ResultsLog::fileName, {});
+        ScriptedDialogs::Installed script;
+        script.inputs = {std::nullopt};
+        bool visibleAfter = true;
+        script.modal["VicForm"] = [&](QDialog& window) {
+            window.findChild<QPushButton*>("Button1")->click();
+            visibleAfter = window.isVisible();
+        };
+        TVicForm form;
+        form.RestoreTerms = [] { throw Error("Cannot open file животные.ttt"); };
+        form.Execute();
+
+        QVERIFY(!visibleAfter);
+        QCOMPARE(script.texts("error"), QStringList{"Cannot open file животные.ttt."});
+    }
+
+    void resultWindowLayout()
+    {
+        TVicForm form;
+        QCOMPARE(form.windowTitle(), "Результат.");
+        QCOMPARE(form.pos(), QPoint(220, 130));
+        QCOMPARE(form.size(), QSize(352, 122));
+        QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(form.windowFlags() & Qt::Tool);
+        QCOMPARE(form.Label1->pos(), QPoint(60, 16));
+        QVERIFY(form.Label1->font().bold());
+        QCOMPARE(form.Button1->geometry(), QRect(120, 56, 75, 25));
+        QCOMPARE(form.Button1->text(), "Хорошо");
+    }
+
+    // --- The results window ---
+
+    void resultsWindowShowsTheLog()
+    {
+        writeBytes(ResultsLog::fileName, oldRows);
+        ScriptedDialogs::Installed script;
+        QStringList shown;
+        script.modal["TopForm"] = [&](QDialog& window) {
+            auto* model =
+                qobject_cast<QStringListModel*>(window.findChild<QListView*>("ListTop")->model());
+            QVERIFY(model);
+            shown = model->stringList();
+            window.close();
+        };
+        TTopForm form;
+        form.Execute();
+        QCOMPARE(shown, ResultsLog::load(ResultsLog::fileName));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(script.calls.back().caption, "Результаты.");
+        QCOMPARE(script.texts("error"), QStringList());
+    }
+
+    void resultsWindowClearKeepsItOpen()
+    {
+        writeBytes(ResultsLog::fileName, oldRows);
+        ScriptedDialogs::Installed script;
+        bool open = false;
+        int rowsLeft = -1;
+        script.modal["TopForm"] = [&](QDialog& window) {
+            window.findChild<QPushButton*>("ClearButton")->click();
+            open = window.isVisible();
+            rowsLeft = window.findChild<QListView*>("ListTop")->model()->rowCount();
+            window.findChild<QPushButton*>("Button")->click();
+        };
+        TTopForm form;
+        form.Execute();
+        QVERIFY(open);
+        QCOMPARE(rowsLeft, 0);
+        QVERIFY(QFileInfo::exists(ResultsLog::fileName));
+        QCOMPARE(QFileInfo(ResultsLog::fileName).size(), 0);
+        QCOMPARE(script.confirms.size(), 0u);
+        QCOMPARE(script.texts("confirm"), QStringList());
+    }
+
+    void resultsWindowWithoutLog()
+    {
+        // A missing log is reported and the earlier rows stay in the list.
+        writeBytes(ResultsLog::fileName, oldRows);
+        TTopForm form;
+        {
+            ScriptedDialogs::Installed script;
+            form.Execute();
+        }
+        QVERIFY(QFile::remove(ResultsLog::fileName));
+
+        ScriptedDialogs::Installed script;
+        int rowsShown = -1;
+        script.modal["TopForm"] = [&](QDialog& window) {
+            rowsShown = form.ListTop->model()->rowCount();
+            window.findChild<QPushButton*>("ClearButton")->click();
+            window.close();
+        };
+        form.Execute();
+        QCOMPARE(script.texts("error"), QStringList{"Cannot open file Top.top."});
+        QCOMPARE(script.calls.front().kind, "error");
+        QCOMPARE(rowsShown, 2);
+        QVERIFY(QFileInfo::exists(ResultsLog::fileName));
+        QCOMPARE(QFileInfo(ResultsLog::fileName).size(), 0);
+    }
+
+    void resultsWindowClearFailureIsReported()
+    {
+        QVERIFY(QDir().mkdir(ResultsLog::fileName));
+        ScriptedDialogs::Installed script;
+        bool open = false;
+        script.modal["TopForm"] = [&](QDialog& window) {
+            window.findChild<QPushButton*>("ClearButton")->click();
+            open = window.isVisible();
+            window.close();
+        };
+        TTopForm form;
+        form.Execute();
+        QVERIFY(open);
+        QCOMPARE(script.texts("error"),
+                 (QStringList{"Cannot open file Top.top.", "Cannot create file Top.top."}));
+    }
+
+    void resultsHeader_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addRow("date") << 0 << "  Дата" << 60;
+        QTest::addRow("name") << 1 << "      Имя" << 80;
+        QTest::addRow("words") << 2 << "    Слов" << 80;
+        QTest::addRow("errors") << 3 << "  Ошибок" << 80;
+        QTest::addRow("dictionary") << 4 << "  Словарь" << 90;
+    }
+    void resultsHeader()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        TTopForm form;
+        QCOMPARE(form.HeaderControl->count(), 5);
+        QCOMPARE(form.HeaderControl->model()->headerData(section, Qt::Horizontal).toString(), text);
+        QCOMPARE(form.HeaderControl->sectionSize(section), width);
+    }
+
+    void resultsWindowLayout()
+    {
+        TTopForm form;
+        form.show();
+        QCOMPARE(form.windowTitle(), "Результаты.");
+        QCOMPARE(form.pos(), QPoint(309, 144));
+        QCOMPARE(form.size(), QSize(400, 336));
+        QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(form.HeaderControl->geometry(), QRect(0, 0, 400, 17));
+        QCOMPARE(form.ListTop->geometry(), QRect(0, 17, 400, 248));
+        QVERIFY(form.ListTop->uniformItemSizes());
+        const QFontMetrics metrics(form.ListTop->font());
+        QCOMPARE(metrics.horizontalAdvance("Ж"), metrics.horizontalAdvance("i"));
+        QCOMPARE(metrics.horizontalAdvance("W"), metrics.horizontalAdvance("."));
+        form.Rows->setStringList({"a", "b"});
+        QCoreApplication::processEvents();
+        QCOMPARE(form.ListTop->visualRect(form.Rows->index(1)).top() -
+                     form.ListTop->visualRect(form.Rows->index(0)).top(),
+                 std::max(14, metrics.height()));
+        QCOMPARE(form.ListTop->palette().color(QPalette::Base),
+                 form.palette().color(QPalette::Button));
+        QCOMPARE(form.Button->geometry(), QRect(108, 276, 75, 25));
+        QCOMPARE(form.ClearButton->geometry(), QRect(202, 276, 75, 25));
+        QCOMPARE(form.ClearButton->text(), "Очистить");
+
+        // Full width follows the window.
+        form.resize(500, 336);
+        QCOMPARE(form.ListTop->width(), 500);
+        QCOMPARE(form.HeaderControl->width(), 500);
+    }
+
+    // --- The reminder window ---
+
+    void reminderFitsTheTerm_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("buttonLeft");
+        QTest::addRow("1 character") << 1 << 95 << 10;
+        QTest::addRow("7 characters") << 7 << 95 << 10;
+        QTest::addRow("8 characters") << 8 << 96 << 10;
+        QTest::addRow("9 characters") << 9 << 108 << 16;
+        QTest::addRow("10 characters") << 10 << 120 << 22;
+        QTest::addRow("25 characters") << 25 << 300 << 112;
+    }
+    void reminderFitsTheTerm()
+    {
+        QFETCH(int, characters);
+        QFETCH(int, width);
+        QFETCH(int, buttonLeft);
+        const QString term(characters, u'ж');
+        ScriptedDialogs::Installed script;
+        QString shown;
+        bool focused = false;
+        script.modal["FormError"] = [&](QDialog& window) {
+            shown = window.findChild<QLabel*>("LabelError")->text();
+            focused = window.focusWidget() == window.findChild<QPushButton*>("ButtonError");
+            window.close();
+        };
+        TFormError form;
+        form.Remind(term);
+        QCOMPARE(shown, term);
+        QVERIFY(focused);
+        QCOMPARE(form.frameGeometry().width(), width);
+        QCOMPARE(form.ButtonError->geometry(), QRect(buttonLeft, 40, 75, 25));
+        QCOMPARE(form.LabelError->geometry(), QRect(0, 0, form.width(), 24));
+        QCOMPARE(form.height(), 78);
+        QCOMPARE(script.calls.back().caption, "Запомни!!!");
+    }
+
+    void reminderLooks()
+    {
+        TFormError form;
+        QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(form.font().bold());
+        QVERIFY(!form.ButtonError->font().bold());
+        QVERIFY(form.LabelError->font().bold());
+        QCOMPARE(form.LabelError->font().pixelSize(), 21);
+        QCOMPARE(form.LabelError->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(form.LabelError->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    }
+
+    void reminderCentredOnceThenKeepsItsLeftEdge()
+    {
+        ScriptedDialogs::Installed script;
+        TFormError form;
+        form.Remind("кот");
+        const QRect screen = form.screen()->availableGeometry();
+        QCOMPARE(form.frameGeometry().center().x(), screen.center().x());
+        const int left = form.x();
+        const int top = form.y();
+        form.Remind("переэкзаменовка");
+        QCOMPARE(form.x(), left);
+        QCOMPARE(form.y(), top);
+        QCOMPARE(form.frameGeometry().width(), 180);
+    }
+
+    // --- The program's own dialogs show these windows with exec ---
+
+    void windowsRunUnderExec()
+    {
+        writeBytes(ResultsLog::fileName, oldRows);
+        QStringList shown;
+        QTimer closer;
+        // Closes whatever modal window is up, as the learner would.
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                shown << (window->objectName().isEmpty() ? window->metaObject()->className()
+                                                         : window->objectName());
+                window->close();
+            }
+        });
+        closer.start(20);
+
+        TTopForm top;
+        top.Execute();
+        TFormError reminder;
+        reminder.Remind("кот");
+        TVicForm result;
+        int restored = 0;
+        result.RestoreTerms = [&] { ++restored; };
+        result.DictFile = "a.ttt";
+        result.Execute();
+
+        QCOMPARE(shown, (QStringList{"TopForm", "FormError", "InputBox", "VicForm"}));
+        QCOMPARE(restored, 1);
+        QCOMPARE(ResultsLog::load(ResultsLog::fileName).size(), 3);
+        QVERIFY(ResultsLog::load(ResultsLog::fileName).first().contains("Полиглот"));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+ORFELIK_TEST_MAIN(ResultWindowsTest)
+#include "test_windows_results.moc"

@@ -1,4 +1,5 @@
 // Loading and showing big dictionaries, beside reading and decoding the file alone.
+#include "../tests/support/FakeAudioDevice.h"
 #include "../tests/support/ScriptedDialogs.h"
 #include "support/Measure.h"
 
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     ScriptedDialogs::Installed script;
-    TForm1 form;
+    FakeAudioDevice audio;
+    TForm1 form(audio);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/FakeAudioDevice.h"
 #include "support/ScriptedDialogs.h"
 
 #include "ui/About.h"
@@ -16,6 +17,7 @@
 class DictTest : public QObject {
     Q_OBJECT
 
+    FakeAudioDevice audio;
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<ScriptedDialogs::Installed> script;
     std::unique_ptr<TForm1> form;
@@ -70,7 +72,7 @@ private slots:
         writeFile("two.ttt", "кошка\r\nсобака\r\n");
         writeFile("empty.ttt", "");
         script = std::make_unique<ScriptedDialogs::Installed>();
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(audio);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -109,23 +111,21 @@ private slots:
 
         QTest::addRow("open") << QStringList{"open two"} << true << true << true << true << true
                               << false << 2;
-        QTest::addRow("open empty") << QStringList{"open empty"} << true << true << true << false
-                                    << true << false << 0;
+        QTest::addRow("open empty")
+            << QStringList{"open empty"} << true << true << true << false << true << false << 0;
         QTest::addRow("select") << QStringList{"open two", "select first"} << true << true << true
                                 << true << true << true << 2;
         QTest::addRow("close") << QStringList{"open two", "close"} << false << false << false
                                << false << false << false << 0;
-        QTest::addRow("cancel keeps dictionary")
-            << QStringList{"open two", "open cancel"} << true << true << true << true << true
-            << false << 2;
-        QTest::addRow("cancel after close") << QStringList{"open two", "close", "open cancel"}
-                                            << false << false << false << false << false << false
-                                            << 0;
+        QTest::addRow("cancel keeps dictionary") << QStringList{"open two", "open cancel"} << true
+                                                 << true << true << true << true << false << 2;
+        QTest::addRow("cancel after close")
+            << QStringList{"open two", "close", "open cancel"} << false << false << false << false
+            << false << false << 0;
         QTest::addRow("missing file") << QStringList{"open missing"} << false << false << false
                                       << false << false << false << 0;
-        QTest::addRow("drag while collapsed")
-            << QStringList{"drag taller"} << false << false << false << false << false << false
-            << 0;
+        QTest::addRow("drag while collapsed") << QStringList{"drag taller"} << false << false
+                                              << false << false << false << false << 0;
     }
     void availability()
     {
@@ -230,9 +230,12 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
-        QTest::addRow("program") << "/usr/bin/orfelik" << "Orfelik";
-        QTest::addRow("dots") << "/opt/ORFELIK.Bin.x" << "Orfelik";
-        QTest::addRow("mixed case") << "dIcT" << "Dict";
+        QTest::addRow("program") << "/usr/bin/orfelik"
+                                 << "Orfelik";
+        QTest::addRow("dots") << "/opt/ORFELIK.Bin.x"
+                              << "Orfelik";
+        QTest::addRow("mixed case") << "dIcT"
+                                    << "Dict";
     }
     void errorBoxTitle()
     {

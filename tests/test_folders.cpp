@@ -21,7 +21,8 @@ private slots:
     {
         QVERIFY(QDir::setCurrent(home.path()));
         for (const QString& entry : QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            QVERIFY(QFileInfo(entry).isDir() ? QDir(entry).removeRecursively() : QFile::remove(entry));
+            QVERIFY(QFileInfo(entry).isDir() ? QDir(entry).removeRecursively()
+                                             : QFile::remove(entry));
     }
 
     void findsSoundsWithoutRegardToCase_data()
@@ -29,15 +30,22 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("found");
-        QTest::addRow("same case") << QStringList{"кот.Wav"} << "кот.Wav" << "кот.Wav";
-        QTest::addRow("extension") << QStringList{"кот.wav"} << "кот.Wav" << "кот.wav";
-        QTest::addRow("Cyrillic stem") << QStringList{"Собака.WAV"} << "собака.Wav" << "Собака.WAV";
-        QTest::addRow("Ё") << QStringList{"ЁЖ.wav"} << "ёж.Wav" << "ЁЖ.wav";
+        QTest::addRow("same case") << QStringList{"кот.Wav"} << "кот.Wav"
+                                   << "кот.Wav";
+        QTest::addRow("extension") << QStringList{"кот.wav"} << "кот.Wav"
+                                   << "кот.wav";
+        QTest::addRow("Cyrillic stem") << QStringList{"Собака.WAV"} << "собака.Wav"
+                                       << "Собака.WAV";
+        QTest::addRow("Ё") << QStringList{"ЁЖ.wav"} << "ёж.Wav"
+                           << "ЁЖ.wav";
         QTest::addRow("exact one wins") << QStringList{"a.WAV", "a.Wav", "a.wav"} << "a.Wav"
                                         << "a.Wav";
-        QTest::addRow("none") << QStringList{"кот.wav"} << "кит.Wav" << "";
-        QTest::addRow("slash") << QStringList{} << "../кот.Wav" << "";
-        QTest::addRow("empty") << QStringList{} << "" << "";
+        QTest::addRow("none") << QStringList{"кот.wav"} << "кит.Wav"
+                              << "";
+        QTest::addRow("slash") << QStringList{} << "../кот.Wav"
+                               << "";
+        QTest::addRow("empty") << QStringList{} << ""
+                               << "";
     }
     void findsSoundsWithoutRegardToCase()
     {
@@ -96,9 +104,12 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
-        QTest::addRow("missing") << "nowhere" << "File not found";
-        QTest::addRow("empty") << "" << "File not found";
-        QTest::addRow("a file") << "file/inner" << "Invalid filename";
+        QTest::addRow("missing") << "nowhere"
+                                 << "File not found";
+        QTest::addRow("empty") << ""
+                               << "File not found";
+        QTest::addRow("a file") << "file/inner"
+                                << "Invalid filename";
     }
     void enterFolderReportsTheSystemError()
     {

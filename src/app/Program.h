@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
+class AudioDevice;
 class TForm1;
 class TFormError;
 class TTopForm;
@@ -12,12 +15,16 @@ class TRecForm;
 // until exit; the global window pointers refer to them meanwhile.
 class Program {
 public:
-    Program();
+    // Each media player gets an audio device of its own; the sound hardware
+    // through SDL unless a test supplies another.
+    using AudioFactory = std::function<std::unique_ptr<AudioDevice>()>;
+    explicit Program(const AudioFactory& makeAudio = {});
     ~Program();
     // Shows the main window collapsed.
     void start();
 
 private:
+    std::vector<std::unique_ptr<AudioDevice>> audio_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TFormError> formError_;
     std::unique_ptr<TTopForm> topForm_;

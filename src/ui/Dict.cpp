@@ -1,5 +1,7 @@
 #include "ui/Dict.h"
 
+#include "media/Beep.h"
+#include "media/MediaPlayer.h"
 #include "store/Error.h"
 #include "store/Folders.h"
 #include "store/LineFile.h"
@@ -84,10 +86,10 @@ void TermList::mouseDoubleClickEvent(QMouseEvent* event)
 
 // --- TForm1 -----------------------------------------------------------------
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(AudioDevice& audio, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      terms_(new QStringListModel(this))
+      MediaPlayer(new ::MediaPlayer(audio, this)), terms_(new QStringListModel(this))
 {
     setObjectName("Form1");
     setWindowTitle("Орфелик");
@@ -579,8 +581,39 @@ void TForm1::ListBox1KeyDown(int key)
         ListBox1Click();
 }
 
-void TForm1::closePlayer() {}
+void TForm1::closePlayer()
+{
+    MediaPlayer->close();
+}
 
-void TForm1::beep() {}
+void TForm1::beep()
+{
+    beeper().beep();
+}
 
-void TForm1::Sound(const QString&, PlayedFrom) {}
+void TForm1::Sound(const QString& file, PlayedFrom from)
+{
+    bool opened = false;
+    try {
+        MediaPlayer->close();
+        // Sound files are named without regard to letter case.
+        const QString found = FindFile(file);
+        MediaPlayer->setFileName(found.isEmpty() ? file : found);
+        MediaPlayer->open();
+        MediaPlayer->play(true);
+        opened = true;
+    } catch (const Error&) {
+        // A sound that cannot be opened is no error here: the callers act on
+        // SoundFailed.
+    }
+    if (!opened) {
+        if (from == PlayedFrom::List && selectedIndex() >= 0) {
+            dialogs().warning("Соответствующий звуковой файл не найден! Термин удаляется!");
+            removeTerm(selectedIndex());
+            SaveTerms(DictFile);
+        }
+        SoundFailed = true;
+        return;
+    }
+    SoundFailed = false;
+}

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class AudioDevice;
+class MediaPlayer;
 class QAction;
 class QMenu;
 class QStringListModel;
@@ -32,7 +34,7 @@ protected:
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(AudioDevice& audio, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Program state.
@@ -93,6 +95,7 @@ public:
     QToolButton* StartSpeed;
     QToolButton* TopSpeedButton;
     TermList* ListBox1;
+    ::MediaPlayer* MediaPlayer;
     QMenu* PopupMenu;
     QAction* N11;
     QAction* N13;

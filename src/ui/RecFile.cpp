@@ -4,7 +4,7 @@
 
 TRecForm* RecForm = nullptr;
 
-TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
+TRecForm::TRecForm(AudioDevice&, QWidget* parent) : QDialog(parent)
 {
     setObjectName("RecForm");
 }

@@ -2,11 +2,12 @@
 
 #include <QDialog>
 
+class AudioDevice;
 // The push-to-talk recorder that makes a term's sound file.
 class TRecForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TRecForm(QWidget* parent = nullptr);
+    explicit TRecForm(AudioDevice& audio, QWidget* parent = nullptr);
 
     // Set by the caller before each showing.
     QString HomeDir;

@@ -56,6 +56,9 @@ void TermList::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QModelIndex before = currentIndex();
+    // Without a current term Qt would take End to the first one.
+    if (!before.isValid() && event->key() == Qt::Key_End && model()->rowCount() > 0)
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QListView::keyPressEvent(event);
     // Arrows, paging, Home/End and typing a first letter select by moving.
     if (currentIndex() != before && currentIndex().isValid() && onClick)

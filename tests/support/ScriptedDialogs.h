@@ -31,6 +31,10 @@ public:
     // objectName. Without an entry the window is shown and closed at once.
     std::map<QString, std::function<void(QDialog&)>> modal;
 
+    // Answers input boxes once `inputs` is used up: nullopt when it has no
+    // answer for that box, an empty inner optional to cancel.
+    std::function<std::optional<std::optional<QString>>(const Call&)> answer;
+
     std::vector<Call> calls;
 
     QStringList texts(const QString& kind) const
@@ -46,10 +50,17 @@ public:
     QString inputBox(const QString& caption, const QString& prompt, const QString& value) override
     {
         calls.push_back({"input", caption, prompt, value});
-        const std::optional<QString> answer = take(inputs, "input box");
-        return answer ? *answer : value;
+        if (inputs.empty() && answer) {
+            if (const std::optional<std::optional<QString>> given = answer(calls.back()))
+                return *given ? **given : value;
+        }
+        const std::optional<QString> scripted = take(inputs, "input box");
+        return scripted ? *scripted : value;
     }
-    void warning(const QString& text) override { calls.push_back({"warning", "Warning", text, {}}); }
+    void warning(const QString& text) override
+    {
+        calls.push_back({"warning", "Warning", text, {}});
+    }
     bool confirm(const QString& text) override
     {
         calls.push_back({"confirm", "Confirm", text, {}});
@@ -81,8 +92,7 @@ public:
     class Installed;
 
 private:
-    template <typename T>
-    static T take(std::deque<T>& queue, const char* what)
+    template <typename T> static T take(std::deque<T>& queue, const char* what)
     {
         if (queue.empty())
             throw std::runtime_error(std::string("the script has no answer for the ") + what);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "support/CountingBeeper.h"
+#include "support/FakeAudioDevice.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SoundFiles.h"
+
+#include "app/Program.h"
+#include "media/MediaPlayer.h"
+#include "store/Folders.h"
+#include "store/LineFile.h"
+#include "ui/Dict.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sndfile.h>
+
+// The whole program on scripted dialogs and instant sound, in a home folder of
+// its own with an empty results log and a dictionary folder beside it.
+struct ProgramFixture {
+    QTemporaryDir root;
+    QString home = root.filePath("home");
+    QString dictionaries = root.filePath("dictionaries");
+    ScriptedDialogs::Installed script;
+    CountingBeeper::Installed beeps;
+    std::unique_ptr<Program> program;
+
+    ProgramFixture()
+    {
+        QDir().mkpath(home);
+        QDir().mkpath(dictionaries);
+        writeFile(home + "/Top.top", {});
+        writeSound(home + "/Nado.wav", 441);
+        QDir::setCurrent(home);
+        program = std::make_unique<Program>([] {
+            auto device = std::make_unique<FakeAudioDevice>();
+            device->setInstantPlayback(true);
+            return device;
+        });
+        program->start();
+    }
+    ~ProgramFixture()
+    {
+        program.reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void writeSound(const QString& path, qint64 frames = 2205)
+    {
+        SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                          SoundFiles::sine(frames, 1, 0.01, 0.5));
+    }
+
+    // A dictionary folder beside the home folder with a sound for every term
+    // except those in `silent`; returns the dictionary file.
+    QString makeDictionary(const QString& name, const QStringList& terms,
+                           const QStringList& silent = {})
+    {
+        const QString folder = dictionaries + '/' + name;
+        QDir().mkpath(folder);
+        LineFile::save(folder + '/' + name + ".ttt", terms);
+        for (const QString& term : terms) {
+            if (!silent.contains(term) && IsPlainFileName(term + ".wav"))
+                writeSound(folder + '/' + term + ".wav");
+        }
+        return folder + '/' + name + ".ttt";
+    }
+
+    void open(const QString& dictFile)
+    {
+        script.opens.push_back(dictFile);
+        Form1->N11Click();
+    }
+
+    // The term whose sound the main window played last.
+    QString lastPlayed() const
+    {
+        return QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName();
+    }
+};

@@ -1,0 +1,212 @@
+#include "TestMain.h"
+#include "support/ProgramFixture.h"
+
+#include "ui/Error.h"
+#include "ui/Vic.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using Answers = QStringList; // "=" is the right answer, "<cancel>" presses Cancel
+
+// Whole dictations, scripted: the answers typed, what was asked, beeped and shown.
+class DictationTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    QStringList reminders; // what the reminder window showed, in order
+    QStringList asked;     // the term played for each input box
+    std::function<void()> beforeAnswer;
+
+    // Answers the dictation's input boxes from `answers`, the name prompt with "Иван".
+    void script(Answers answers)
+    {
+        fx->script.answer = [this, answers](const ScriptedDialogs::Call& call) mutable
+            -> std::optional<std::optional<QString>> {
+            if (call.text == "Ваше имя, филолог.")
+                return std::optional<QString>("Иван");
+            if (call.caption != "СЛОВАРЬ" || call.text != "Введи,дружок,услышанное слово")
+                return std::nullopt;
+            if (beforeAnswer)
+                beforeAnswer();
+            const QString term = fx->lastPlayed();
+            asked << term;
+            const QString next = answers.isEmpty() ? "=" : answers.takeFirst();
+            if (next == "<cancel>")
+                return std::optional<QString>();
+            return std::optional<QString>(next == "=" ? term : next);
+        };
+        fx->script.modal["FormError"] = [this](QDialog&) {
+            reminders << FormError->LabelError->text();
+            FormError->ButtonError->click();
+        };
+    }
+
+    QString firstResultRow() const
+    {
+        const QStringList rows = LineFile::load(fx->home + "/Top.top");
+        return rows.isEmpty() ? QString() : rows.first();
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramFixture>();
+        reminders.clear();
+        asked.clear();
+        beforeAnswer = nullptr;
+    }
+    void cleanup() { fx.reset(); }
+
+    void dictations_data()
+    {
+        QTest::addColumn<QStringList>("terms");
+        QTest::addColumn<QStringList>("silent");
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<int>("askings");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("reminders");
+        QTest::addColumn<int>("errors"); // -1: abandoned, no result
+
+        const QStringList cat{"кошка"};
+        QTest::addRow("right at once") << cat << QStringList{} << Answers{"="} << 1 << 0 << 0 << 0;
+        QTest::addRow("wrong, wrong, right, right")
+            << cat << QStringList{} << Answers{"кот", "кот", "=", "="} << 4 << 2 << 1 << 2;
+        QTest::addRow("cancel replays without counting")
+            << cat << QStringList{} << Answers{"<cancel>", "<cancel>", "="} << 3 << 0 << 0 << 0;
+        QTest::addRow("letter case counts")
+            << cat << QStringList{} << Answers{"Кошка", "=", "="} << 3 << 1 << 0 << 1;
+        QTest::addRow("a trailing blank counts")
+            << cat << QStringList{} << Answers{"кошка ", "=", "="} << 3 << 1 << 0 << 1;
+        QTest::addRow("0 abandons")
+            << cat << QStringList{} << Answers{"кот", "0"} << 2 << 1 << 0 << -1;
+        QTest::addRow("the word 0 is answered 0")
+            << QStringList{"0"} << QStringList{} << Answers{"0"} << 1 << 0 << 0 << 0;
+        QTest::addRow("missing sound counts as answered")
+            << QStringList{"кошка", "нет"} << QStringList{"нет"} << Answers{"=", "="} << 1 << 0 << 0
+            << 0;
+        QTest::addRow("300 wrong tries do not wrap")
+            << cat << QStringList{} << Answers(300, "кот") + Answers{"=", "="} << 302 << 300 << 299
+            << 300;
+    }
+    void dictations()
+    {
+        QFETCH(QStringList, terms);
+        QFETCH(QStringList, silent);
+        QFETCH(Answers, answers);
+        QFETCH(int, askings);
+        QFETCH(int, beeps);
+        QFETCH(int, reminders);
+        QFETCH(int, errors);
+
+        const QString dictFile = fx->makeDictionary("Слова", terms, silent);
+        const QByteArray before = ProgramFixture::readFile(dictFile);
+        fx->open(dictFile);
+        script(answers);
+        Form1->StartSpeed->click();
+
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(asked.size(), askings);
+        QCOMPARE(fx->beeps.count, beeps);
+        QCOMPARE(this->reminders.size(), reminders);
+        for (const QString& shown : std::as_const(this->reminders))
+            QCOMPARE(shown, terms.first());
+        if (!silent.isEmpty()) {
+            QCOMPARE(fx->script.texts("warning"),
+                     QStringList{"Звуковой файл, соответствующий термину нет, не найден!"});
+        }
+        // Whatever ended the test, the list is the dictionary again and the file untouched.
+        QCOMPARE(Form1->terms(), terms);
+        QCOMPARE(ProgramFixture::readFile(dictFile), before);
+        if (errors < 0) {
+            QVERIFY(!fx->script.texts("modal").contains("VicForm"));
+            QVERIFY(Form1->expanded());
+            QVERIFY(Form1->StartSpeed->isEnabled());
+            QCOMPARE(ProgramFixture::readFile(fx->home + "/Top.top"), QByteArray());
+        } else {
+            QVERIFY(fx->script.texts("modal").contains("VicForm"));
+            QCOMPARE(VicForm->Label1->text(),
+                     QString("Слов - %1. Ошибок - %2").arg(terms.size()).arg(errors));
+            QCOMPARE(firstResultRow().mid(11).simplified(),
+                     QString("Иван %1 %2 Слова.ttt").arg(terms.size()).arg(errors));
+            QVERIFY(!Form1->expanded());
+        }
+    }
+
+    void everyTermOfABigDictionaryIsDrawn()
+    {
+        QStringList terms;
+        for (int i = 0; i < 1000; ++i)
+            terms << QString("слово%1").arg(i);
+        fx->open(fx->makeDictionary("Много", terms));
+        script({});
+        Form1->N22Click();
+        QCOMPARE(asked.size(), 1000);
+        QCOMPARE(QSet<QString>(asked.begin(), asked.end()).size(), 1000);
+        // Terms past the 256th come up while the list is still long.
+        const qsizetype late =
+            std::find_if(asked.begin(), asked.end(),
+                         [](const QString& t) { return t.mid(5).toInt() >= 900; }) -
+            asked.begin();
+        QVERIFY2(late < 500, qPrintable(QString("first term past 900 asked at %1").arg(late)));
+        QCOMPARE(firstResultRow().mid(11).simplified(), QString("Иван 1000 0 Много.ttt"));
+    }
+
+    void anEmptyListGoesStraightToTheResult()
+    {
+        fx->open(fx->makeDictionary("Пусто", {}));
+        script({});
+        Form1->N22Click();
+        QCOMPARE(asked.size(), 0);
+        QCOMPARE(VicForm->Label1->text(), "Слов - 0. Ошибок - 0");
+        QCOMPARE(firstResultRow().mid(11).simplified(), QString("Иван 0 0 Пусто.ttt"));
+    }
+
+    void startTestAfterATest()
+    {
+        fx->open(fx->makeDictionary("Слова", {"кошка"}));
+        script({});
+        // Begun expanded: the collapse re-enables Start test at once.
+        QVERIFY(Form1->expanded());
+        Form1->StartSpeed->click();
+        QVERIFY(Form1->StartSpeed->isEnabled());
+        // Begun collapsed: the window keeps its height and Start test stays off.
+        Form1->StartSpeed->click();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(!Form1->StartSpeed->isEnabled());
+        QVERIFY(!Form1->N22->isEnabled());
+    }
+
+    void aDictionaryGoneDuringTheTestIsClosed()
+    {
+        const QString dictFile = fx->makeDictionary("Слова", {"кошка", "собака"});
+        fx->open(dictFile);
+        script({});
+        beforeAnswer = [&] { QFile::remove(dictFile); };
+        Form1->N22Click();
+        QCOMPARE(fx->script.texts("error"), QStringList{"Cannot open file " + dictFile + "."});
+        QVERIFY(!VicForm->isVisible());
+        QCOMPARE(Form1->DictFile, QString());
+        QCOMPARE(Form1->terms(), QStringList{});
+        QVERIFY(!Form1->expanded());
+    }
+
+    void aHomeFolderGoneAtTheEndRestoresTheList()
+    {
+        const QString dictFile = fx->makeDictionary("Слова", {"кошка", "собака"});
+        fx->open(dictFile);
+        script({});
+        beforeAnswer = [&] { QDir(fx->home).removeRecursively(); };
+        Form1->StartSpeed->click();
+        QCOMPARE(fx->script.texts("error"), QStringList{"File not found."});
+        QVERIFY(!fx->script.texts("modal").contains("VicForm"));
+        QCOMPARE(Form1->terms(), (QStringList{"кошка", "собака"}));
+        // A later edit writes the whole dictionary, not the emptied test list.
+        Form1->SaveTerms(Form1->DictFile);
+        QCOMPARE(LineFile::load(dictFile), (QStringList{"кошка", "собака"}));
+    }
+};
+
+ORFELIK_TEST_MAIN(DictationTest)
+#include "test_dictation.moc"

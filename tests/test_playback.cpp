@@ -1,0 +1,105 @@
+#include "TestMain.h"
+#include "support/ProgramFixture.h"
+
+#include <QToolButton>
+
+// Playing terms from the main window's list.
+class PlaybackTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    QString dictFile;
+    QString folder;
+
+    void key(int k)
+    {
+        Form1->ListBox1->setFocus();
+        QTest::keyClick(Form1->ListBox1, Qt::Key(k));
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramFixture>();
+        dictFile = fx->makeDictionary("Слова", {"кошка", "Собака", "мышь"}, {"мышь"});
+        folder = QFileInfo(dictFile).absolutePath();
+        // A sound named in other letter cases is still the term's.
+        QVERIFY(QFile::rename(folder + "/Собака.wav", folder + "/СОБАКА.WAV"));
+        fx->open(dictFile);
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+    void cleanup() { fx.reset(); }
+
+    void keysSelectAndPlay()
+    {
+        key(Qt::Key_Down);
+        QCOMPARE(Form1->selectedIndex(), 0);
+        QCOMPARE(fx->lastPlayed(), "кошка");
+        QVERIFY(!Form1->SoundFailed);
+        QVERIFY(Form1->EraseTerm->isEnabled());
+
+        key(Qt::Key_Down);
+        QCOMPARE(QFileInfo(Form1->MediaPlayer->fileName()).fileName(), "СОБАКА.WAV");
+        QVERIFY(!Form1->SoundFailed);
+
+        // Enter plays the selected term again, from its start.
+        key(Qt::Key_Return);
+        QCOMPARE(QFileInfo(Form1->MediaPlayer->fileName()).fileName(), "СОБАКА.WAV");
+        QVERIFY(Form1->MediaPlayer->position() > 0); // heard to the end
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(fx->script.texts("warning"), QStringList{});
+    }
+
+    void aMissingSoundTakesItsTermOutOfTheDictionary()
+    {
+        key(Qt::Key_End);
+        QCOMPARE(fx->script.texts("warning"),
+                 QStringList{"Соответствующий звуковой файл не найден! Термин удаляется!"});
+        QVERIFY(Form1->SoundFailed);
+        QCOMPARE(Form1->terms(), (QStringList{"кошка", "Собака"}));
+        QCOMPARE(LineFile::load(dictFile), (QStringList{"кошка", "Собака"}));
+        QCOMPARE(Form1->selectedIndex(), -1);
+        QVERIFY(Form1->EraseTerm->isEnabled());
+        // The sounds that exist are kept.
+        QVERIFY(QFileInfo::exists(folder + "/кошка.wav"));
+        QVERIFY(QFileInfo::exists(folder + "/СОБАКА.WAV"));
+    }
+
+    void aSoundThatIsNoSoundCountsAsMissing()
+    {
+        ProgramFixture::writeFile(folder + "/кошка.wav", "not a sound");
+        key(Qt::Key_Home);
+        QVERIFY(Form1->SoundFailed);
+        QCOMPARE(Form1->terms(), (QStringList{"Собака", "мышь"}));
+        QVERIFY(QFileInfo::exists(folder + "/кошка.wav"));
+    }
+
+    void enterWithoutASelectionIsAListIndexError()
+    {
+        key(Qt::Key_Return);
+        QCOMPARE(fx->script.texts("error"), QStringList{"List index out of bounds (-1)."});
+        QVERIFY(!Form1->EraseTerm->isEnabled());
+    }
+
+    void aDictionaryThatCannotBeWrittenKeepsTheFileAsItWas()
+    {
+        QVERIFY(QFile::remove(dictFile));
+        QVERIFY(QDir().mkdir(dictFile)); // a folder where the file should be
+        key(Qt::Key_End);
+        QCOMPARE(fx->script.texts("error"), QStringList{"Cannot create file " + dictFile + "."});
+        QVERIFY(!Form1->EraseTerm->isEnabled());
+        QVERIFY(QFileInfo(dictFile).isDir());
+    }
+
+    void theFolderMustBeThere()
+    {
+        QVERIFY(QDir(folder).removeRecursively());
+        key(Qt::Key_Down);
+        QCOMPARE(fx->script.texts("error"), QStringList{"File not found."});
+        QCOMPARE(Form1->terms().size(), 3);
+    }
+};
+
+ORFELIK_TEST_MAIN(PlaybackTest)
+#include "test_playback.moc"

@@ -12,6 +12,8 @@ Application::Application(int& argc, char** argv)
     Q_INIT_RESOURCE(assets);
     dialogs_ = qtDialogs_.get();
     setWindowIcon(QIcon(":/orfelik.svg"));
+    // Lets Wayland desktops match the window to the installed desktop entry.
+    setDesktopFileName("org.example.Orfelik");
 }
 
 Application::~Application() = default;

@@ -18,6 +18,7 @@ class EditingTest : public QObject {
     {
         fx->script.modal["RecForm"] = [](QDialog& window) {
             auto* rec = window.findChild<QPushButton*>("RecButton");
+            QVERIFY(rec);
             QTest::mousePress(rec, Qt::LeftButton);
             QTest::mouseRelease(rec, Qt::LeftButton);
             window.findChild<QPushButton*>("OKButton")->click();
@@ -167,11 +168,11 @@ private slots:
         const QString dictFile = fx->makeDictionary("Слова", {"кошка", "собака"});
         const QString folder = QFileInfo(dictFile).absolutePath();
         fx->open(dictFile);
-        if (!soundThere)
-            QVERIFY(QFile::remove(sound(folder, "кошка")));
         // Playing a term enables the delete button, also when the term is then unselected.
         Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(0, 0));
         Form1->ListBox1Click();
+        if (!soundThere)
+            QVERIFY(QFile::remove(sound(folder, "кошка")));
         if (!select)
             Form1->ListBox1->setCurrentIndex(QModelIndex());
         fx->script.confirms = {yes};

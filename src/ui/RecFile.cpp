@@ -1,15 +1,286 @@
 #include "ui/RecFile.h"
 
+#include "media/MediaPlayer.h"
+#include "store/Folders.h"
 #include "ui/Dialogs.h"
+#include "ui/Handler.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 
 TRecForm* RecForm = nullptr;
 
-TRecForm::TRecForm(AudioDevice&, QWidget* parent) : QDialog(parent)
+namespace {
+
+const QString readyCaption = QStringLiteral("Нажми и держи!");
+const QString recordingCaption = QStringLiteral("Идет запись!");
+
+// Enter or Return on a focused button clicks it. No button is ever the
+// dialog's default, so Enter elsewhere does nothing.
+class EnterButton : public QPushButton {
+public:
+    EnterButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+    {
+        setAutoDefault(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+QKeyEvent asSpace(const QKeyEvent* event)
+{
+    return QKeyEvent(event->type(), Qt::Key_Space, Qt::NoModifier, " ", event->isAutoRepeat());
+}
+
+} // namespace
+
+// --- TRecButton ---------------------------------------------------------------
+
+// A double click reaches mousePressEvent through QWidget's default handler,
+// so it counts as one more press.
+void TRecButton::mousePressEvent(QMouseEvent* event)
+{
+    QPushButton::mousePressEvent(event);
+    if (onMouseDown)
+        onMouseDown(event);
+}
+
+void TRecButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    QPushButton::mouseReleaseEvent(event);
+    if (onMouseUp)
+        onMouseUp(event);
+}
+
+void TRecButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!takesKey || !takesKey(event)) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent space = asSpace(event);
+    QPushButton::keyPressEvent(&space);
+    if (onKeyDown)
+        onKeyDown(event);
+}
+
+void TRecButton::keyReleaseEvent(QKeyEvent* event)
+{
+    if (takesKey && takesKey(event)) {
+        QKeyEvent space = asSpace(event);
+        QPushButton::keyReleaseEvent(&space);
+    } else {
+        QPushButton::keyReleaseEvent(event);
+    }
+    if (onKeyUp)
+        onKeyUp(event);
+}
+
+// --- TRecForm -----------------------------------------------------------------
+
+TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      Label1(new QLabel("Удерживая кнопку произнеси создаваемый термин.", this)),
+      RecButton(new TRecButton(readyCaption, this)), OKButton(new EnterButton("Сохранить", this)),
+      NoButton(new EnterButton("Не сохранять", this)), MP(new MediaPlayer(audio, this))
 {
     setObjectName("RecForm");
+    setWindowTitle("Запись");
+    setFixedSize(308, 105);
+    move(306, 275);
+
+    Label1->setObjectName("Label1");
+    Label1->move(18, 8);
+    Label1->adjustSize();
+
+    RecButton->setObjectName("RecButton");
+    RecButton->setGeometry(52, 32, 185, 25);
+    RecButton->setAutoDefault(false);
+    OKButton->setObjectName("OKButton");
+    OKButton->setGeometry(52, 64, 81, 25);
+    OKButton->setEnabled(false);
+    NoButton->setObjectName("NoButton");
+    NoButton->setGeometry(156, 64, 81, 25);
+    NoButton->setEnabled(false);
+    MP->setObjectName("MP");
+
+    RecButton->onMouseDown = [this](QMouseEvent*) { runHandler([this] { RecButtonMouseDown(); }); };
+    RecButton->onMouseUp = [this](QMouseEvent* event) {
+        // Qt sends a release to the widget that got the press, wherever it
+        // happens. The left button holds the mouse on the button while it is
+        // down; another one counts only when released over the button.
+        if (event->button() == Qt::LeftButton ||
+            RecButton->rect().contains(event->position().toPoint()))
+            runHandler([this] { RecButtonMouseUp(); });
+    };
+    RecButton->takesKey = [this](const QKeyEvent* event) { return takesKey(event); };
+    RecButton->onKeyDown = [this](QKeyEvent*) { runHandler([this] { RecButtonKeyDown(); }); };
+    RecButton->onKeyUp = [this](QKeyEvent* event) {
+        // X11 sends a release and a press for every repeat of a held key.
+        if (!event->isAutoRepeat() && RecButton->text() == recordingCaption)
+            runHandler([this] { RecButtonKeyUp(); });
+    };
+    connectHandler(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+    connectHandler(NoButton, &QPushButton::clicked, this, [this] { NoButtonClick(); });
+
+    RecButton->setFocus();
 }
 
 void TRecForm::Execute()
 {
+    // A missing template is reported, and the window is shown all the same.
+    runHandler([this] { FormShow(); });
     dialogs().runModal(*this);
+}
+
+void TRecForm::FormShow()
+{
+    Reset();
+}
+
+void TRecForm::Reset()
+{
+    EnterFolder(HomeDir);
+    MP->close();
+    MP->setFileName("Nado.wav");
+    MP->open();
+    MP->play(true);
+}
+
+bool TRecForm::isNavigationKey(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TRecForm::takesKey(const QKeyEvent* event) const
+{
+    if (isNavigationKey(event))
+        return false;
+    // Without a template nothing can be recorded; Esc then goes to reject,
+    // the way out of this borderless window.
+    if (event->key() == Qt::Key_Escape && !MP->isOpen())
+        return false;
+    return true;
+}
+
+void TRecForm::startRecording()
+{
+    RecButton->setText(recordingCaption);
+    MP->record();
+}
+
+void TRecForm::RecButtonMouseDown()
+{
+    startRecording();
+}
+
+void TRecForm::RecButtonKeyDown()
+{
+    startRecording();
+}
+
+void TRecForm::playOn()
+{
+    if (MP->position() == MP->length())
+        MP->seekToStart();
+    MP->play(false);
+}
+
+bool TRecForm::targetIsPlain() const
+{
+    return IsPlainFileName(TargetName);
+}
+
+void TRecForm::stopAndPlayBack()
+{
+    // The first play ends the recording; the second goes on from where the
+    // first has got to, under the name the save will use.
+    playOn();
+    if (targetIsPlain())
+        MP->setFileName(DictDir + '/' + TargetName);
+    playOn();
+    OKButton->setEnabled(true);
+    NoButton->setEnabled(true);
+    RecButton->setEnabled(false);
+    RecButton->setText(readyCaption);
+}
+
+void TRecForm::RecButtonMouseUp()
+{
+    stopAndPlayBack();
+    // Qt has moved the focus on from the disabled button.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+}
+
+void TRecForm::RecButtonKeyUp()
+{
+    stopAndPlayBack();
+    OKButton->setFocus();
+}
+
+void TRecForm::OKButtonClick()
+{
+    // The term is typed by the user; one that cannot be a file name gets no
+    // sound file rather than a path.
+    if (targetIsPlain()) {
+        MP->setFileName(DictDir + '/' + TargetName);
+        // A failed save is reported, and the window closes all the same.
+        runHandler([this] { MP->save(); });
+    }
+    OKButton->setEnabled(false);
+    NoButton->setEnabled(false);
+    RecButton->setEnabled(true);
+    RecButton->setFocus();
+    accept();
+}
+
+void TRecForm::NoButtonClick()
+{
+    Reset();
+    OKButton->setEnabled(false);
+    NoButton->setEnabled(false);
+    RecButton->setEnabled(true);
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+}
+
+void TRecForm::leave()
+{
+    QDialog::done(Rejected);
+}
+
+void TRecForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    leave();
+}
+
+void TRecForm::reject()
+{
+    // Esc closes nothing here but for the way out without a template.
+    if (!MP->isOpen())
+        leave();
 }

@@ -1,8 +1,39 @@
 #pragma once
 
 #include <QDialog>
+#include <QPushButton>
+#include <functional>
 
 class AudioDevice;
+class MediaPlayer;
+class QLabel;
+class QKeyEvent;
+class QMouseEvent;
+
+// The record button: hands its mouse and key events to the recorder window
+// after its own handling. A key the window takes acts on the button as the
+// space bar, so the button looks pressed while the key is held.
+class TRecButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+    std::function<void(QMouseEvent*)> onMouseDown;
+    std::function<void(QMouseEvent*)> onMouseUp;
+    // Whether the window takes the key; one it does not keeps its usual meaning.
+    std::function<bool(const QKeyEvent*)> takesKey;
+    // Only for keys taken.
+    std::function<void(QKeyEvent*)> onKeyDown;
+    // For every key release.
+    std::function<void(QKeyEvent*)> onKeyUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+};
+
 // The push-to-talk recorder that makes a term's sound file.
 class TRecForm : public QDialog {
     Q_OBJECT
@@ -17,6 +48,40 @@ public:
     // Plays the template (FormShow), then shows the window modally until the
     // take is saved or the window system closes it.
     void Execute();
+
+    QLabel* Label1;
+    TRecButton* RecButton;
+    QPushButton* OKButton;
+    QPushButton* NoButton;
+    MediaPlayer* MP;
+
+    void FormShow();
+    void RecButtonMouseDown();
+    void RecButtonMouseUp();
+    void RecButtonKeyDown();
+    void RecButtonKeyUp();
+    void OKButtonClick();
+    void NoButtonClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    // Closes the template, opens it afresh and plays it to its end.
+    void Reset();
+    void startRecording();
+    // Stops the take and plays the template with it from the start.
+    void stopAndPlayBack();
+    // Plays from the position; at the end (as while recording) from the start.
+    void playOn();
+    // Whether TargetName may name a file in DictDir.
+    bool targetIsPlain() const;
+    // Ends the showing without saving; the way out while no template is open.
+    void leave();
+
+    static bool isNavigationKey(const QKeyEvent* event);
+    bool takesKey(const QKeyEvent* event) const;
 };
 
 extern TRecForm* RecForm;

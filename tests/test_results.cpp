@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/Files.h"
 
 #include "media/Beep.h"
 #include "store/Error.h"
@@ -12,26 +13,9 @@
 
 namespace {
 
-QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using Files::cp1251;
+using Files::readBytes;
+using Files::writeBytes;
 
 // The rows one copy of the program writes in the shared-folder test.
 QString workerRow(const QString& tag, int i)

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/Files.h"
 
 #include "store/Error.h"
 #include "store/ResultsLog.h"
@@ -19,26 +20,9 @@
 
 namespace {
 
-QByteArray cp1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using Files::cp1251;
+using Files::readBytes;
+using Files::writeBytes;
 
 const QByteArray oldRows = cp1251("01.01.2024 Старый          5         1         старый.ttt") +
                            "\r\n" + cp1251("второй ряд") + "\r\n";

@@ -2,6 +2,7 @@
 
 #include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
+#include "support/Files.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
@@ -48,15 +49,9 @@ struct ProgramFixture {
 
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
+        Files::writeBytes(path, bytes);
     }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray readFile(const QString& path) { return Files::readBytes(path); }
     static void writeSound(const QString& path, qint64 frames = 2205)
     {
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,

@@ -90,6 +90,7 @@ ttt_is_expected && e2e_fail "the expected dictionary equals the original one"
 before_wavs=$(cd "$dict" && ls -1 -- *.wav | LC_ALL=C sort)
 
 # Down twice: the second term, then the third, whose recording is missing.
+# (The warning also shows that the first Down selected the first term.)
 e2e_key "$main" Down Down
 warning=$(e2e_wait_window "Warning" 20)
 e2e_key "$warning" Return

@@ -369,10 +369,58 @@ e2e_key() {
     xdotool key --clearmodifiers "$@"
 }
 
+# e2e_map_chars TEXT: gives every letter of TEXT missing from the keyboard map
+# a key of its own, on keycodes that have no symbols or only a multimedia one,
+# in one change of the map.
+# xdotool would otherwise bind each such letter to one scratch key just before
+# pressing it and unbind it after: a program that reads the map late, once it
+# has changed again, sees the wrong letter or none (typed "Слово" came out as
+# "вво"). Once the letters have keys the map stays the same while typing.
+# xkbcomp comes with Xvfb (x11-xkb-utils).
+E2E_KEYMAP=""         # the server's keymap as first read, in xkbcomp's text form
+E2E_KEYS_ADDED=""     # symbol lines added to it so far
+E2E_KEYS_FREE=()      # key names free for letters, not yet used
+declare -A E2E_KEYS_MAPPED=()
+e2e_map_chars() {
+    local text=$1 i c code added=0
+    if [ -z "$E2E_KEYMAP" ]; then
+        E2E_KEYMAP="$E2E_TMP/keymap.xkb"
+        xkbcomp -xkb "$DISPLAY" "$E2E_KEYMAP" 2>/dev/null || e2e_fail "cannot read the keyboard map"
+        mapfile -t E2E_KEYS_FREE < <(awk '
+            /^xkb_keycodes/ { section = "codes" } /^xkb_symbols/ { section = "symbols" }
+            /^};/ { section = "" }
+            section == "codes" && match($0, /^ *<[A-Za-z0-9+_-]+> *= *[0-9]+;/) {
+                split($0, f, /[<>= ;]+/); if (f[3] + 0 > 8) code[f[2]] = f[3] }
+            section == "symbols" && match($0, /key +<[A-Za-z0-9+_-]+>/) {
+                name = substr($0, RSTART, RLENGTH); sub(/key +</, "", name); sub(/>/, "", name)
+                # A key with one multimedia symbol is nothing the tests press.
+                used[name] = $0 ~ /\{ *\[ *XF86[A-Za-z0-9_]* *\] *\};/ ? 1 : 2 }
+            END { for (n in code) if (used[n] < 2) print (n in used ? 1 : 0), n }' "$E2E_KEYMAP" |
+            LC_ALL=C sort | cut -d" " -f2)
+    fi
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        printf -v code '%d' "'$c"
+        ((code > 126)) && [ -z "${E2E_KEYS_MAPPED[$c]:-}" ] || continue
+        # Out of free keys: xdotool binds the rest on the fly.
+        ((${#E2E_KEYS_FREE[@]} > 0)) || break
+        E2E_KEYS_ADDED+="$(printf '    key <%s> { [ U%04X ] };' "${E2E_KEYS_FREE[0]}" "$code")"$'\n'
+        E2E_KEYS_FREE=("${E2E_KEYS_FREE[@]:1}")
+        E2E_KEYS_MAPPED[$c]=1
+        added=1
+    done
+    ((added)) || return 0
+    awk -v added="$E2E_KEYS_ADDED" '
+        /^xkb_symbols/ { symbols = 1 }
+        symbols && /^};/ { printf "%s", added; symbols = 0 }
+        { print }' "$E2E_KEYMAP" >"$E2E_TMP/keymap-new.xkb"
+    xkbcomp -w 0 "$E2E_TMP/keymap-new.xkb" "$DISPLAY" 2>/dev/null || e2e_fail "cannot change the keyboard map"
+}
+
 # e2e_type WID TEXT: types TEXT (Cyrillic included) into window WID. Letters
-# missing from the keyboard map are mapped in on the fly; the delay gives the
-# program time to read each new map before the next key.
+# missing from the keyboard map are given keys first (e2e_map_chars).
 e2e_type() {
+    e2e_map_chars "$2"
     e2e_focus "$1"
     xdotool type --clearmodifiers --delay 40 -- "$2"
 }

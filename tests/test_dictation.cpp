@@ -2,10 +2,12 @@
 #include "support/ProgramFixture.h"
 
 #include "ui/Error.h"
+#include "ui/Top.h"
 #include "ui/Vic.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QToolButton>
 
 using Answers = QStringList; // "=" is the right answer, "<cancel>" presses Cancel
@@ -176,6 +178,24 @@ private slots:
         QCOMPARE(asked.size(), 2);
         QVERIFY(!Form1->StartSpeed->isEnabled());
         QVERIFY(!Form1->N22->isEnabled());
+    }
+
+    void resultsAreReadInTheHomeFolder()
+    {
+        const QString dictFile = fx->makeDictionary("Слова", {"кошка"});
+        fx->open(dictFile);
+        script({});
+        Form1->N22Click();
+        QStringList shown;
+        fx->script.modal["TopForm"] = [&](QDialog&) {
+            shown = TopForm->Rows->stringList();
+            TopForm->close();
+        };
+        Form1->TopSpeedButton->click();
+        QCOMPARE(shown, LineFile::load(fx->home + "/Top.top"));
+        QCOMPARE(shown.size(), 1);
+        // Afterwards the dictionary's folder is the working folder again.
+        QCOMPARE(QDir::currentPath(), QFileInfo(dictFile).absolutePath());
     }
 
     void aDictionaryGoneDuringTheTestIsClosed()

@@ -36,7 +36,7 @@ wait_untitled() {
     echo "$wid"
 }
 
-window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+window_viewable() { e2e_output_has 'Map State: IsViewable' xwininfo -id "$1"; }
 window_hidden() { ! window_viewable "$1"; }
 wait_hidden() { e2e_wait_until 30 "window $1 to close" window_hidden "$1"; }
 
@@ -67,6 +67,10 @@ record() {
 }
 
 e2e_start_x
+# xdotool maps a letter the keyboard lacks onto a spare key just for its
+# keystroke, and the program, reading the new map late, may miss it. With the
+# Russian layout every letter typed here is on the keyboard already.
+setxkbmap -layout ru || e2e_fail "cannot load the Russian keyboard layout"
 e2e_start_sound
 
 home=$(e2e_home)
@@ -160,22 +164,17 @@ e2e_log "results log: $row"
 
 # --- Deleting a term -----------------------------------------------------------------
 
-# The dictation leaves the window collapsed; opening the dictionary shows the list.
-xdotool mousemove --window "$main" 16 $((menubar + 16)) click 1
-dialog=$(e2e_wait_window "Open" 30)
-e2e_type "$dialog" "$dict/Звери.ttt"
-e2e_key "$dialog" Return
-e2e_wait_gone "Open" 30
-e2e_wait_height "$main" 300 30
-# A click below the terms gives the list the focus; Down selects the first term.
-xdotool mousemove --window "$main" 170 290 click 1
-e2e_key "$main" Down F4
+# The dictation leaves the window collapsed, with the first term still in
+# sight: clicking it selects and plays it.
+xdotool mousemove --window "$main" 40 $((menubar + 33 + 6)) click 1
+e2e_key "$main" F4
 confirm=$(e2e_wait_window "Confirm" 30)
 e2e_key "$confirm" Return
 e2e_wait_gone "Confirm" 10
-e2e_wait_until 10 "кошка.wav to be deleted" test ! -e "$dict/кошка.wav"
-[ "$(iconv -f CP1251 -t UTF-8 "$dict/Звери.ttt")" = $'собака\r' ] ||
-    e2e_fail "after the deletion the dictionary holds $(od -c "$dict/Звери.ttt")"
+# The sound goes first, then the dictionary is written.
+only_dog_left() { [ "$(iconv -f CP1251 -t UTF-8 "$dict/Звери.ttt")" = $'собака\r' ]; }
+e2e_wait_until 10 "the dictionary to hold собака alone" only_dog_left
+[ ! -e "$dict/кошка.wav" ] || e2e_fail "кошка.wav is still there"
 [ -f "$dict/собака.wav" ] || e2e_fail "собака.wav is gone too"
 
 e2e_key "$main" Escape

@@ -169,14 +169,23 @@ private slots:
     {
         bool playedBeforeShowing = false;
         execute([&] {
-            QCOMPARE(form->geometry(), QRect(306, 275, 308, 105));
+            QCOMPARE(form->pos(), QPoint(306, 275));
+            QCOMPARE(form->height(), 105);
+            QVERIFY(form->width() >= 308);
             QVERIFY(form->windowFlags().testFlag(Qt::FramelessWindowHint));
             QCOMPARE(form->windowTitle(), "Запись");
             QCOMPARE(form->Label1->text(), "Удерживая кнопку произнеси создаваемый термин.");
             QCOMPARE(form->Label1->pos(), QPoint(18, 8));
             QCOMPARE(form->RecButton->geometry(), QRect(52, 32, 185, 25));
-            QCOMPARE(form->OKButton->geometry(), QRect(52, 64, 81, 25));
-            QCOMPARE(form->NoButton->geometry(), QRect(156, 64, 81, 25));
+            QCOMPARE(form->OKButton->pos(), QPoint(52, 64));
+            QCOMPARE(form->NoButton->pos(), QPoint(156, 64));
+            // Every text fits, whatever the system font.
+            for (QWidget* control :
+                 std::initializer_list<QWidget*>{form->Label1, form->OKButton, form->NoButton}) {
+                QVERIFY(control->width() >= control->sizeHint().width());
+                QVERIFY(form->rect().contains(control->geometry()));
+            }
+            QVERIFY(form->OKButton->geometry().right() < form->NoButton->x());
             QCOMPARE(form->OKButton->text(), "Сохранить");
             QCOMPARE(form->NoButton->text(), "Не сохранять");
             verifyState("Ready");

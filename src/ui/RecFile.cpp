@@ -113,6 +113,7 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     NoButton->setGeometry(156, 64, 81, 25);
     NoButton->setEnabled(false);
     MP->setObjectName("MP");
+    fitTexts();
 
     RecButton->onMouseDown = [this](QMouseEvent*) { runHandler([this] { RecButtonMouseDown(); }); };
     RecButton->onMouseUp = [this](QMouseEvent* event) {
@@ -134,6 +135,17 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     connectHandler(NoButton, &QPushButton::clicked, this, [this] { NoButtonClick(); });
 
     RecButton->setFocus();
+}
+
+void TRecForm::fitTexts()
+{
+    // The layout was drawn for an 11-pixel font; with a larger system font the
+    // texts would be cut, so the buttons and the window grow to hold them.
+    for (QPushButton* button : {OKButton, NoButton})
+        button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+    const int width =
+        std::max({308, Label1->geometry().right() + 18, NoButton->geometry().right() + 20});
+    setFixedSize(width, 105);
 }
 
 void TRecForm::Execute()

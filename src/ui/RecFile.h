@@ -68,6 +68,7 @@ protected:
     void reject() override;
 
 private:
+    void fitTexts();
     // Closes the template, opens it afresh and plays it to its end.
     void Reset();
     void startRecording();

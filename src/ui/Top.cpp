@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListView>
 #include <QPushButton>
@@ -32,14 +33,18 @@ public:
     }
 };
 
-// Courier, or the font the system gives for that name when it is a fixed-pitch
-// one (Nimbus Mono on many Linux systems); else the system's fixed font.
+// A Courier-like font whose Cyrillic letters are as wide as its digits, so the
+// columns of the log line up; the system's fixed font when there is none.
 QFont fixedPitchFont()
 {
-    QFont courier("Courier");
-    courier.setStyleHint(QFont::TypeWriter);
-    if (QFontInfo(courier).fixedPitch())
-        return courier;
+    for (const char* family : {"Courier New", "Courier", "Liberation Mono", "DejaVu Sans Mono"}) {
+        QFont font(family);
+        font.setStyleHint(QFont::TypeWriter);
+        const QFontMetrics metrics(font);
+        if (QFontInfo(font).fixedPitch() &&
+            metrics.horizontalAdvance(QStringLiteral("Ж")) == metrics.horizontalAdvance('0'))
+            return font;
+    }
     return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 

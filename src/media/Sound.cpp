@@ -151,7 +151,8 @@ void Sound::save(const QString& path) const
     const int closed = sf_close(file.release());
     if (closed != 0)
         throw fail(QString::fromUtf8(sf_error_number(closed)));
-    if (out.error() != QFileDevice::NoError || !out.commit())
+    // The commit would ignore a failure to write out what is still buffered.
+    if (!out.flush() || out.error() != QFileDevice::NoError || !out.commit())
         throw fail(out.errorString());
 }
 

@@ -3,7 +3,9 @@
 #include "store/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -130,7 +132,20 @@ void Sound::save(const QString& path) const
     const auto fail = [&](const QString& cause) {
         return Error(QString("Cannot save sound file %1: %2").arg(path, cause));
     };
-    QSaveFile out(path);
+    // QSaveFile writes through a symbolic link into whatever it points at. A
+    // link at path is replaced instead: the sound goes to a fresh file beside
+    // it, which is then renamed over the link.
+    const QFileInfo where(path);
+    std::unique_ptr<QTemporaryFile> fresh;
+    QString target = path;
+    if (where.isSymLink()) {
+        fresh = std::make_unique<QTemporaryFile>(where.absolutePath() + "/.sound-XXXXXX");
+        if (!fresh->open())
+            throw fail(fresh->errorString());
+        target = fresh->fileName();
+        fresh->close();
+    }
+    QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw fail(out.errorString());
 
@@ -154,6 +169,12 @@ void Sound::save(const QString& path) const
     // The commit would ignore a failure to write out what is still buffered.
     if (!out.flush() || out.error() != QFileDevice::NoError || !out.commit())
         throw fail(out.errorString());
+    if (fresh) {
+        if (::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) !=
+            0)
+            throw fail(systemCause(errno));
+        fresh->setAutoRemove(false);
+    }
 }
 
 void Sound::truncate(qint64 frame)

@@ -106,8 +106,9 @@ Sound Sound::load(const QString& path)
         throw fail("Not a sound");
 
     // The frame count in the header may be anything; read until the data ends.
-    // About 64 K samples a read, whatever channel count (up to 1024) the header claims.
-    const sf_count_t chunkFrames = std::max<sf_count_t>(1, 65536 / info.channels);
+    // 8 K samples a read, whatever channel count (up to 1024) the header claims:
+    // a buffer small enough for the allocator to reuse without new pages.
+    const sf_count_t chunkFrames = std::max<sf_count_t>(1, 8192 / info.channels);
     std::vector<float> samples;
     // Up to 16 MB on the header's word, so that growing the vector costs nothing
     // for ordinary files.

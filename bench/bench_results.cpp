@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     rows.clear();
     const qint64 bytes = QFileInfo(ResultsLog::fileName).size();
 
-    std::vector<double> copy, read, open, prepend;
+    std::vector<double> copy, read, decode, open, prepend;
     for (int run = 0; run < runs; ++run) {
         QFile::remove("copy.top");
         copy.push_back(timeMs([] { QFile::copy(ResultsLog::fileName, "copy.top"); }));
@@ -103,6 +103,10 @@ int main(int argc, char** argv)
             QFile file(ResultsLog::fileName);
             file.open(QIODevice::ReadOnly);
             volatile qsizetype size = file.readAll().size();
+            (void)size;
+        }));
+        decode.push_back(timeMs([] {
+            volatile qsizetype size = ResultsLog::load(ResultsLog::fileName).size();
             (void)size;
         }));
         open.push_back(timeMs([] {
@@ -119,6 +123,7 @@ int main(int argc, char** argv)
     std::printf("%-28s %10s\n", "operation", "ms");
     std::printf("%-28s %10.1f\n", "copy the file (floor)", median(copy));
     std::printf("%-28s %10.1f\n", "read the file (floor)", median(read));
+    std::printf("%-28s %10.1f\n", "read and decode (floor)", median(decode));
     std::printf("%-28s %10.1f   target < 1000\n", "open the results window", median(open));
     std::printf("%-28s %10.1f   target < %.1f (2x copy)\n", "prepend one row", median(prepend),
                 2 * median(copy));

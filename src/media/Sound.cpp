@@ -3,7 +3,9 @@
 #include "store/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -104,7 +106,9 @@ Sound Sound::load(const QString& path)
         throw fail("Not a sound");
 
     // The frame count in the header may be anything; read until the data ends.
-    constexpr sf_count_t chunkFrames = 8192;
+    // 8 K samples a read, whatever channel count (up to 1024) the header claims:
+    // a buffer small enough for the allocator to reuse without new pages.
+    const sf_count_t chunkFrames = std::max<sf_count_t>(1, 8192 / info.channels);
     std::vector<float> samples;
     // Up to 16 MB on the header's word, so that growing the vector costs nothing
     // for ordinary files.
@@ -129,7 +133,20 @@ void Sound::save(const QString& path) const
     const auto fail = [&](const QString& cause) {
         return Error(QString("Cannot save sound file %1: %2").arg(path, cause));
     };
-    QSaveFile out(path);
+    // QSaveFile writes through a symbolic link into whatever it points at. A
+    // link at path is replaced instead: the sound goes to a fresh file beside
+    // it, which is then renamed over the link.
+    const QFileInfo where(path);
+    std::unique_ptr<QTemporaryFile> fresh;
+    QString target = path;
+    if (where.isSymLink()) {
+        fresh = std::make_unique<QTemporaryFile>(where.absolutePath() + "/.sound-XXXXXX");
+        if (!fresh->open())
+            throw fail(fresh->errorString());
+        target = fresh->fileName();
+        fresh->close();
+    }
+    QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw fail(out.errorString());
 
@@ -150,8 +167,15 @@ void Sound::save(const QString& path) const
     const int closed = sf_close(file.release());
     if (closed != 0)
         throw fail(QString::fromUtf8(sf_error_number(closed)));
-    if (out.error() != QFileDevice::NoError || !out.commit())
+    // The commit would ignore a failure to write out what is still buffered.
+    if (!out.flush() || out.error() != QFileDevice::NoError || !out.commit())
         throw fail(out.errorString());
+    if (fresh) {
+        if (::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) !=
+            0)
+            throw fail(systemCause(errno));
+        fresh->setAutoRemove(false);
+    }
 }
 
 void Sound::truncate(qint64 frame)

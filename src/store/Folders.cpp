@@ -64,6 +64,13 @@ QString FindFile(const QString& name)
     const QDir folder = QDir::current();
     if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
         return name;
+    // Sounds are asked for as "term.Wav" and saved as "term.wav": try the
+    // extension in small letters before reading the whole folder.
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
+        const QString lowered = name.left(dot) + name.mid(dot).toLower();
+        if (lowered != name && (QFileInfo::exists(lowered) || QFileInfo(lowered).isSymLink()))
+            return lowered;
+    }
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {

@@ -63,7 +63,10 @@ void save(const QString& path, const QStringList& lines)
 {
     QSaveFile file(path);
     const QByteArray bytes = encode(lines);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // QSaveFile buffers small writes and its commit ignores a failure to flush
+    // them (Qt 6.4): flush first, so a full disk never replaces the file.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
         throw Error(QString("Cannot create file %1").arg(path));
 }
 

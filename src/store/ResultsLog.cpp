@@ -77,7 +77,7 @@ void write(const QString& path, const QByteArray& head, const QByteArray& tail)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() ||
-        file.write(tail) != tail.size() || !file.commit())
+        file.write(tail) != tail.size() || !file.flush() || !file.commit()) // see LineFile::save
         throw Error(QString("Cannot create file %1").arg(path));
 }
 

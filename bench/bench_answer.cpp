@@ -1,0 +1,137 @@
+// The program's own delay in a dictation: from the learner's answer leaving
+// the input box to the next term's sound being handed to the audio device.
+// The device only notes the time of each play() and ends it at once; the floor
+// is a bare call through a std::function (what the fastest possible program
+// would add), and, beside it, loading the term's sound file, which any program
+// has to do.
+#include "../tests/support/CountingBeeper.h"
+#include "../tests/support/ScriptedDialogs.h"
+#include "support/Measure.h"
+
+#include "app/Application.h"
+#include "app/Program.h"
+#include "media/AudioDevice.h"
+#include "media/MediaPlayer.h"
+#include "store/LineFile.h"
+#include "ui/Dict.h"
+#include "ui/Vic.h"
+
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <chrono>
+#include <cmath>
+#include <sndfile.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point lastPlay;
+
+class StampingDevice : public AudioDevice {
+public:
+    void play(std::shared_ptr<const Sound> sound, qint64) override
+    {
+        lastPlay = Clock::now();
+        frame_ = sound->frames();
+        emit playbackEnded();
+    }
+    void stopPlayback() override {}
+    bool playbackFinished() const override { return true; }
+    qint64 playbackFrame() const override { return frame_; }
+    void startCapture(int, int) override {}
+    std::vector<float> takeCaptured() override { return {}; }
+    void stopCapture() override {}
+
+private:
+    qint64 frame_ = 0;
+};
+
+void writeSound(const QString& path)
+{
+    SF_INFO info{};
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.channels = 1;
+    info.samplerate = 22050;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    std::vector<float> samples(22050); // one second, as a spoken word
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(0.3 * std::sin(i * 0.07));
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    LineFile::save("Top.top", {});
+    ScriptedDialogs::Installed script;
+    CountingBeeper::Installed beeps;
+    Program program([] { return std::make_unique<StampingDevice>(); });
+    program.start();
+
+    std::printf("| %-40s | %9s | %-34s | %9s | %8s |\n", "measure", "time", "floor", "floor",
+                "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(36, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(10, '-').c_str());
+    const auto row = [](const QString& what, double ms, const char* floorName, double floorMs) {
+        std::printf("| %-40s | %6.1f us | %-34s | %6.2f us | %7.2fx |\n", qPrintable(what),
+                    ms * 1000, floorName, floorMs * 1000, floorMs > 0 ? ms / floorMs : 0.0);
+    };
+    for (int terms : {100, 1000}) {
+        const QString folder = dir.filePath(QString("d%1").arg(terms));
+        QDir().mkpath(folder);
+        QStringList list;
+        for (int i = 0; i < terms; ++i) {
+            list << QString("слово%1").arg(i);
+            writeSound(folder + '/' + list.back() + ".wav");
+        }
+        const QString dictFile = folder + QString("/d%1.ttt").arg(terms);
+        LineFile::save(dictFile, list);
+
+        std::vector<double> delays; // ms
+        Clock::time_point answered{};
+        script.answer =
+            [&](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
+            if (call.caption != "СЛОВАРЬ")
+                return std::optional<QString>("Иван");
+            if (answered != Clock::time_point{})
+                delays.push_back(
+                    std::chrono::duration<double, std::milli>(lastPlay - answered).count());
+            const QString term = QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName();
+            answered = Clock::now();
+            return std::optional<QString>(term);
+        };
+        for (int round = 0; round < 3; ++round) {
+            answered = {};
+            script.opens.push_back(dictFile);
+            Form1->OpenSpeed->click();
+            Form1->StartSpeed->click();
+        }
+        const QString what = QString("answer to next sound, %1 terms").arg(terms);
+
+        std::function<void()> bare = [] {};
+        const double call = medianMs(1001, [&] { bare(); });
+        const QString sample = folder + "/слово7.wav";
+        const double load = medianMs(201, [&] {
+            volatile qint64 frames = Sound::load(sample).frames();
+            (void)frames;
+        });
+        row(what, medianOf(delays), "a bare function call", call);
+        row(what, medianOf(delays), "loading the term's sound (1 s)", load);
+    }
+    return 0;
+}

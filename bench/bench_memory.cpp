@@ -1,0 +1,93 @@
+// Idle memory: the resident set of the program once its main window is up and
+// the program has settled, beside a bare Qt window. Each figure is the median
+// of several new processes of this program.
+#include "app/Application.h"
+#include "app/Program.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double residentMb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+// Prints the resident set a second after the window showed, then quits.
+void reportWhenSettled()
+{
+    QTimer::singleShot(1000, [] {
+        std::printf("%.2f\n", residentMb());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
+int child(int argc, char** argv, const QByteArray& mode)
+{
+    if (mode == "bare" || mode == "text") {
+        QApplication app(argc, argv);
+        QLabel window(mode == "text" ? "Орфелик" : "");
+        window.resize(342, 76);
+        window.show();
+        reportWhenSettled();
+        return app.exec();
+    }
+    Application app(argc, argv);
+    Program program;
+    program.start();
+    reportWhenSettled();
+    return app.exec();
+}
+
+double medianMb(const QString& self, const QString& mode, int runs)
+{
+    std::vector<double> values;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        process.start(self, {mode});
+        process.waitForFinished(30000);
+        values.push_back(process.readAllStandardOutput().trimmed().toDouble());
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1)
+        return child(argc, argv, argv[1]);
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    const int runs = 5;
+    const double bare = medianMb(self, "bare", runs);
+    const double text = medianMb(self, "text", runs);
+    const double program = medianMb(self, "orfelik", runs);
+    std::printf("| %-44s | %9s | %-36s | %9s | %6s |\n", "measure", "RSS", "floor", "floor RSS",
+                "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(38, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(8, '-').c_str());
+    std::printf("| %-44s | %6.1f MB | %-36s | %6.1f MB | %5.2fx |\n",
+                "idle after start, settled 1 s", program, "a bare Qt window", bare, program / bare);
+    std::printf("| %-44s | %6.1f MB | %-36s | %6.1f MB | %5.2fx |\n",
+                "idle after start, settled 1 s", program, "a bare Qt window with a label", text,
+                program / text);
+    return 0;
+}

@@ -1,0 +1,381 @@
+#include "TestMain.h"
+#include "support/Files.h"
+#include "support/ProgramFixture.h"
+
+#include "media/MediaPlayer.h"
+#include "media/Sound.h"
+#include "store/Error.h"
+#include "store/ResultsLog.h"
+#include "ui/Top.h"
+#include "ui/Vic.h"
+
+#include <QPushButton>
+#include <QStringListModel>
+#include <QToolButton>
+#include <sys/stat.h>
+
+// Faults of the disk and of the files under the program's feet: each leaves
+// every file as it was, says what failed, and the program goes on working.
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    QString bigDict; // bigTerms terms, one with a sound
+    int bigTerms = 3000;
+    QString smallDict;                // two terms, for dictations
+    QByteArray oldLog;                // 500 earlier results
+    std::function<void()> beforeName; // runs as the result dialog asks for the name
+
+    static QStringList terms(int count)
+    {
+        QStringList terms;
+        for (int i = 0; i < count; ++i)
+            terms << QString("слово%1").arg(i);
+        return terms;
+    }
+
+    // Answers every dictation right and gives the name "Иван".
+    void answerRight()
+    {
+        fx->script.answer =
+            [this](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
+            if (call.text == "Ваше имя, филолог.") {
+                if (beforeName)
+                    beforeName();
+                return std::optional<QString>("Иван");
+            }
+            if (call.caption == "СЛОВАРЬ")
+                return std::optional<QString>(fx->lastPlayed());
+            return std::nullopt;
+        };
+    }
+
+    void dictation(const QString& dictFile)
+    {
+        fx->open(dictFile);
+        answerRight();
+        Form1->StartSpeed->click();
+    }
+
+    QString newRow() const
+    {
+        return ResultsLog::makeRow(ResultsLog::rowDate(QDate::currentDate()), "Иван", 2, 0,
+                                   smallDict);
+    }
+
+    QStringList errors() const { return fx->script.texts("error"); }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramFixture>();
+        bigTerms = 3000;
+        bigDict = fx->makeDictionary("Большой", {"слово7"});
+        LineFile::save(bigDict, terms(bigTerms));
+        smallDict = fx->makeDictionary("Малый", {"кошка", "собака"});
+        QStringList rows;
+        for (int i = 0; i < 500; ++i)
+            rows << ResultsLog::makeRow("01.02.2024", QString("Ученик%1").arg(i), 10, i % 5,
+                                        "Большой.ttt");
+        oldLog = LineFile::encode(rows);
+        ProgramFixture::writeFile(fx->home + "/Top.top", oldLog);
+        beforeName = nullptr;
+    }
+    void cleanup() { fx.reset(); }
+
+    // The disk fills up at the first byte of the new file, or half way into it;
+    // small files are written in one go at the end, large ones as they come.
+    void aSaveThatRunsOutOfRoom_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<double>("part"); // of the new file that fits
+        QTest::addColumn<bool>("large");
+        for (const char* what : {"dictionary", "results log", "recording"}) {
+            for (bool large : {false, true}) {
+                const char* size = large ? "large" : "small";
+                QTest::addRow("%s, %s, first write", what, size) << QString(what) << 0.0 << large;
+                QTest::addRow("%s, %s, half way", what, size) << QString(what) << 0.5 << large;
+            }
+        }
+    }
+    void aSaveThatRunsOutOfRoom()
+    {
+        QFETCH(QString, what);
+        QFETCH(double, part);
+        QFETCH(bool, large);
+        if (!large) {
+            bigTerms = 30;
+            LineFile::save(bigDict, terms(bigTerms));
+            oldLog = LineFile::encode(LineFile::decode(oldLog).mid(0, 10));
+            ProgramFixture::writeFile(fx->home + "/Top.top", oldLog);
+        }
+        const auto before = snapshot(fx->root.path());
+
+        if (what == "dictionary") {
+            fx->open(bigDict);
+            const qint64 size = LineFile::encode(terms(bigTerms) << "новое").size();
+            fx->script.inputs = {QString("новое")};
+            {
+                FileSizeLimit full(qint64(size * part));
+                Form1->AddTerm->click();
+            }
+            QCOMPARE(errors(), QStringList{"Cannot create file " + bigDict + "."});
+            QCOMPARE(snapshot(fx->root.path()), before);
+            // With room again the next edit writes the whole list, the first term too.
+            fx->script.inputs = {QString("другое")};
+            Form1->AddTerm->click();
+            QCOMPARE(errors().size(), 1);
+            QCOMPARE(LineFile::load(bigDict), terms(bigTerms) << "новое"
+                                                              << "другое");
+        } else if (what == "results log") {
+            const qint64 size = oldLog.size() + LineFile::encode({newRow()}).size();
+            std::optional<FileSizeLimit> full;
+            beforeName = [&] { full.emplace(qint64(size * part)); };
+            dictation(smallDict);
+            full.reset();
+            QCOMPARE(errors(), QStringList{"Cannot create file Top.top."});
+            QCOMPARE(snapshot(fx->root.path()), before);
+            QCOMPARE(Form1->terms(), (QStringList{"кошка", "собака"}));
+            QVERIFY(!VicForm->isVisible());
+            // The log is not left locked: the next result goes in at once.
+            beforeName = nullptr;
+            Form1->StartSpeed->click();
+            QCOMPARE(errors().size(), 1);
+            QCOMPARE(ProgramFixture::readFile(fx->home + "/Top.top"),
+                     LineFile::encode({newRow()}) + oldLog);
+        } else {
+            FakeAudioDevice device;
+            const int frames = large ? 22050 : 2000;
+            device.setCaptureFrames(SoundFiles::sine(frames, 1, 0.02, 0.5));
+            MediaPlayer player(device);
+            const QString file = QFileInfo(bigDict).path() + "/слово7.wav";
+            player.setFileName(file);
+            player.open();
+            player.record();
+            player.seekToStart();
+            const qint64 size = 44 + 2 * frames;
+            try {
+                FileSizeLimit full(qint64(size * part));
+                player.save();
+                QFAIL("the save succeeded");
+            } catch (const Error& error) {
+                QVERIFY2(error.message().startsWith("Cannot save sound file " + file + ": "),
+                         qPrintable(error.message()));
+            }
+            QCOMPARE(snapshot(fx->root.path()), before);
+            player.save();
+            QCOMPARE(Sound::load(file).frames(), frames);
+        }
+        QVERIFY(Form1->isVisible());
+    }
+
+    // Folders the program may not write to (as user nobody when run by root).
+    void readOnlyFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("command");
+        QTest::addRow("home, a finished test") << "home"
+                                               << "test";
+        QTest::addRow("home, a new dictionary") << "home"
+                                                << "create";
+        QTest::addRow("home, clearing the results") << "home"
+                                                    << "clear";
+        QTest::addRow("dictionary, adding a term") << "dictionary"
+                                                   << "add";
+        QTest::addRow("dictionary, deleting a term") << "dictionary"
+                                                     << "delete";
+    }
+    void readOnlyFolders()
+    {
+        RUN_AS_NOBODY_WHEN_ROOT();
+        QFETCH(QString, folder);
+        QFETCH(QString, command);
+        const QString dir = folder == "home" ? fx->home : QFileInfo(smallDict).path();
+        fx->open(smallDict);
+        const auto before = snapshot(fx->root.path());
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+        QString expected = "Cannot create file " + smallDict + ".";
+        if (command == "test") {
+            answerRight();
+            Form1->StartSpeed->click();
+            expected = "Cannot create file Top.top.";
+        } else if (command == "create") {
+            fx->script.inputs = {QString("Новый")};
+            Form1->GreateButton->click();
+            expected = {};
+            // The program's one message for a folder it cannot make.
+            QCOMPARE(fx->script.texts("warning"),
+                     QStringList{"Словарь с этим именем уже существует!"});
+        } else if (command == "clear") {
+            fx->script.modal["TopForm"] = [](QDialog&) { TopForm->ClearButton->click(); };
+            Form1->TopSpeedButton->click();
+            expected = "Cannot create file Top.top.";
+        } else if (command == "add") {
+            fx->script.inputs = {QString("мышка")};
+            Form1->AddTerm->click();
+        } else {
+            Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(1, 0));
+            Form1->ListBox1Click();
+            fx->script.confirms = {true};
+            Form1->EraseTerm->click();
+        }
+        QFile::setPermissions(dir, QFile::permissions(fx->root.path()));
+        QCOMPARE(errors(), expected.isEmpty() ? QStringList{} : QStringList{expected});
+        QCOMPARE(snapshot(fx->root.path()), before);
+        QVERIFY(Form1->isVisible());
+    }
+
+    // Files made unreadable while the program runs (as nobody when run by root).
+    void unreadableWhileRunning_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addRow("the dictionary, during a test") << "dictionary";
+        QTest::addRow("a sound, during a test") << "sound";
+    }
+    void unreadableWhileRunning()
+    {
+        RUN_AS_NOBODY_WHEN_ROOT();
+        QFETCH(QString, file);
+        const QString path =
+            file == "dictionary" ? smallDict : QFileInfo(smallDict).path() + "/собака.wav";
+        fx->open(smallDict);
+        answerRight();
+        const auto before = snapshot(fx->root.path());
+        QVERIFY(QFile::setPermissions(path, {}));
+        Form1->StartSpeed->click();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file == "dictionary") {
+            // The list cannot come back: the dictionary is closed, its file kept.
+            QCOMPARE(errors(), QStringList{"Cannot open file " + smallDict + "."});
+            QCOMPARE(Form1->DictFile, QString());
+        } else {
+            QCOMPARE(fx->script.texts("warning"),
+                     QStringList{"Звуковой файл, соответствующий термину собака, не найден!"});
+            QCOMPARE(errors(), QStringList{});
+            QCOMPARE(Form1->terms(), (QStringList{"кошка", "собака"}));
+        }
+        auto after = snapshot(fx->root.path());
+        after.remove("home/Top.top");
+        auto expected = before;
+        expected.remove("home/Top.top");
+        QCOMPARE(after, expected);
+        QVERIFY(Form1->isVisible());
+    }
+
+    // Files gone, or a folder where the program expects a file.
+    void missingOrAFolder_data()
+    {
+        QTest::addColumn<QString>("file");    // relative to the fixture's root
+        QTest::addColumn<QString>("replace"); // "gone" or "folder"
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("warning");
+        const QString topError = "Cannot open file Top.top.";
+        for (const char* replace : {"gone", "folder"}) {
+            QTest::addRow("Top.top %s, a finished test", replace)
+                << "home/Top.top" << replace << "test" << topError << "";
+            QTest::addRow("Top.top %s, the results window", replace)
+                << "home/Top.top" << replace << "results" << topError << "";
+            QTest::addRow("a sound %s, a test", replace)
+                << "dictionaries/Малый/собака.wav" << replace << "test"
+                << ""
+                << "Звуковой файл, соответствующий термину собака, не найден!";
+            QTest::addRow("a sound %s, played from the list", replace)
+                << "dictionaries/Малый/собака.wav" << replace << "play"
+                << ""
+                << "Соответствующий звуковой файл не найден! Термин удаляется!";
+            QTest::addRow("the dictionary %s, opening it", replace)
+                << "dictionaries/Малый/Малый.ttt" << replace << "open"
+                << "Cannot open file %1."
+                << "";
+        }
+    }
+    void missingOrAFolder()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, replace);
+        QFETCH(QString, command);
+        QFETCH(QString, error);
+        QFETCH(QString, warning);
+        const QString path = fx->root.filePath(file);
+        if (command != "open")
+            fx->open(smallDict);
+        QVERIFY(QFile::remove(path));
+        if (replace == "folder")
+            QVERIFY(QDir().mkdir(path));
+        const auto before = snapshot(fx->root.path());
+
+        answerRight();
+        if (command == "test") {
+            Form1->StartSpeed->click();
+        } else if (command == "results") {
+            Form1->TopSpeedButton->click();
+            QCOMPARE(TopForm->Rows->rowCount(), 0);
+        } else if (command == "play") {
+            Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(1, 0));
+            Form1->ListBox1Click();
+        } else {
+            fx->script.opens.push_back(smallDict);
+            Form1->OpenSpeed->click();
+            QCOMPARE(Form1->terms(), QStringList{});
+        }
+        if (error.contains("%1"))
+            error = error.arg(smallDict);
+        QCOMPARE(errors(), error.isEmpty() ? QStringList{} : QStringList{error});
+        QCOMPARE(fx->script.texts("warning"),
+                 warning.isEmpty() ? QStringList{} : QStringList{warning});
+        auto after = snapshot(fx->root.path());
+        auto expected = before;
+        if (command == "play") {
+            // The term leaves the dictionary; whatever stood at its sound's name stays.
+            QCOMPARE(LineFile::load(smallDict), QStringList{"кошка"});
+            after.remove("dictionaries/Малый/Малый.ttt");
+            expected.remove("dictionaries/Малый/Малый.ttt");
+        }
+        if (file != "home/Top.top" && command == "test") {
+            // The test went on to its end and logged it.
+            QVERIFY(LineFile::load(fx->home + "/Top.top")
+                        .first()
+                        .startsWith(ResultsLog::rowDate(QDate::currentDate())));
+            after.remove("home/Top.top");
+            expected.remove("home/Top.top");
+        }
+        QCOMPARE(after, expected);
+        QVERIFY(!QFileInfo::exists(fx->home + "/Top.top.lock"));
+        QVERIFY(Form1->isVisible());
+    }
+
+    // The recording template gone or empty: adding a term still keeps the
+    // dictionary whole, and a complaint, if any, names the template.
+    void aBrokenTemplate_data()
+    {
+        QTest::addColumn<QString>("replace");
+        QTest::addRow("gone") << "gone";
+        QTest::addRow("empty") << "empty";
+        QTest::addRow("a folder") << "folder";
+    }
+    void aBrokenTemplate()
+    {
+        QFETCH(QString, replace);
+        const QString nado = fx->home + "/Nado.wav";
+        QVERIFY(QFile::remove(nado));
+        if (replace == "empty")
+            ProgramFixture::writeFile(nado, {});
+        else if (replace == "folder")
+            QVERIFY(QDir().mkdir(nado));
+        fx->open(smallDict);
+        fx->script.inputs = {QString("мышка")};
+        Form1->AddTerm->click();
+        for (const QString& text : errors() + fx->script.texts("warning"))
+            QVERIFY2(text.contains("Nado.wav"), qPrintable(text));
+        QCOMPARE(LineFile::load(smallDict), (QStringList{"кошка", "собака", "мышка"}));
+        const QString sound = QFileInfo(smallDict).path() + "/мышка.wav";
+        if (QFileInfo::exists(sound))
+            QVERIFY(Sound::load(sound).sampleRate() > 0);
+        QVERIFY(Form1->isVisible());
+    }
+};
+
+ORFELIK_TEST_MAIN(FaultsTest)
+#include "test_faults.moc"

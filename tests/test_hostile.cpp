@@ -1,0 +1,347 @@
+#include "TestMain.h"
+#include "support/Files.h"
+#include "support/ProgramFixture.h"
+
+#include "media/MediaPlayer.h"
+#include "media/Sound.h"
+#include "store/Error.h"
+
+#include <QRandomGenerator>
+#include <QToolButton>
+
+namespace {
+
+QByteArray repeated(const QByteArray& piece, int times)
+{
+    QByteArray bytes;
+    bytes.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
+QByteArray garbage(int size, bool withNul)
+{
+    QRandomGenerator random(20240512);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes) {
+        c = char(random.bounded(256));
+        if (!withNul && c == 0)
+            c = 1;
+    }
+    return bytes;
+}
+
+QByteArray wavHeader(quint32 riffSize, quint16 channels, quint32 rate, quint32 dataSize)
+{
+    QByteArray h;
+    auto u32 = [&](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    h += "RIFF";
+    u32(riffSize);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(quint16(channels * 2));
+    u16(16);
+    h += "data";
+    u32(dataSize);
+    return h;
+}
+
+} // namespace
+
+// Files a user, a copy or a disk may leave in the home folder: each gives the
+// program's message or a clear error, touches nothing outside the program's
+// folders, and loses nothing but what the program's rules drop.
+class HostileTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    QString folder; // the dictionary folder "Слова"
+    QString dictFile;
+
+    void openThroughTheButton(const QString& path)
+    {
+        fx->script.opens.push_back(path);
+        Form1->OpenSpeed->click();
+    }
+    void select(int row)
+    {
+        Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(row, 0));
+        Form1->ListBox1Click();
+    }
+    QStringList errors() const { return fx->script.texts("error"); }
+    QStringList warnings() const { return fx->script.texts("warning"); }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramFixture>();
+        dictFile = fx->makeDictionary("Слова", {"кошка"});
+        folder = QFileInfo(dictFile).path();
+        QDir().mkpath(fx->root.filePath("outside"));
+        ProgramFixture::writeSound(fx->root.filePath("outside/чужой.wav"));
+    }
+    void cleanup() { fx.reset(); }
+
+    void dictionaries_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("count");     // terms shown
+        QTest::addColumn<int>("longest");   // characters of the longest term
+        QTest::addColumn<QString>("first"); // the first term, when it is plain text
+
+        const QByteArray a4095 = repeated("\xE0", 4095); // "а"
+        QTest::addRow("lines of 4095 characters")
+            << repeated(a4095 + "\r\n", 3) << 3 << 4095 << QString(4095, u'а');
+        QTest::addRow("a line of 100,000 characters") << repeated("\xE0", 100000) + "\r\n"
+                                                      << 1 << 100000 << QString(100000, u'а');
+        QTest::addRow("binary garbage") << garbage(65536, false) << -1 << -1 << QString();
+        QTest::addRow("binary garbage with NULs") << garbage(65536, true) << -1 << -1 << QString();
+        QTest::addRow("a NUL in the middle")
+            << QByteArray("\xEA\xEE\xF2\r\n\0\xEF\xB8\xF1\r\n", 11) << 1 << 3 << "кот";
+        QTest::addRow("only line breaks") << QByteArray("\r\n\r\n\n\r\r") << 5 << 0 << "";
+        QTest::addRow("nothing") << QByteArray() << 0 << 0 << QString();
+        QByteArray million;
+        for (int i = 0; i < 1000000; ++i)
+            million += "\xF1\xEB\xEE\xE2\xEE" + QByteArray::number(i) + "\r\n";
+        QTest::addRow("1,000,000 terms") << million << 1000000 << 11 << "слово0";
+        QTest::addRow("names that are no file names")
+            << QByteArray("a/b\r\n..\r\n  \xEB\xE5\xF1\r\n\xEB\xE5\xF1...\r\n../x\r\n") << 5 << 6
+            << "a/b";
+    }
+    void dictionaries()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, count);
+        QFETCH(int, longest);
+        QFETCH(QString, first);
+        ProgramFixture::writeFile(dictFile, bytes);
+        const auto before = snapshot(fx->root.path());
+        openThroughTheButton(dictFile);
+        QCOMPARE(errors(), QStringList{});
+        const QStringList terms = Form1->terms();
+        if (count >= 0) {
+            QCOMPARE(terms.size(), count);
+            int widest = 0;
+            for (const QString& term : terms)
+                widest = std::max(widest, int(term.size()));
+            QCOMPARE(widest, longest);
+            if (count > 0)
+                QCOMPARE(terms.first(), first);
+        }
+        for (const QString& term : terms)
+            QVERIFY(!term.contains(u'\r') && !term.contains(u'\n') && !term.contains(QChar(0)));
+        QCOMPARE(Form1->expanded(), true);
+        QCOMPARE(snapshot(fx->root.path()), before); // opening writes nothing
+        Form1->repaint();
+    }
+
+    // Terms whose sound names are paths, or differ from another's only in
+    // blanks and dots. A path is looked up only by its exact name (sound names
+    // are matched without regard to case only inside the dictionary folder), and
+    // deleting a term removes only a sound in the dictionary folder with its name.
+    void termNames_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("sound"); // where its sound lies, from the dictionary folder
+        QTest::addColumn<bool>("plays");
+        QTest::addColumn<bool>("removed"); // whether deleting the term removes that sound
+        QTest::addRow("a path up") << "../../outside/чужой"
+                                   << "../../outside/чужой.wav" << false << false;
+        QTest::addRow("a path up, exact name") << "../../outside/чужой"
+                                               << "../../outside/чужой.Wav" << true << false;
+        QTest::addRow("a path down") << "a/b"
+                                     << "a/b.wav" << false << false;
+        QTest::addRow("two dots") << ".."
+                                  << "...wav" << true << true;
+        QTest::addRow("leading blanks") << "  кошка"
+                                        << "  кошка.wav" << true << true;
+        QTest::addRow("trailing dots") << "кошка.."
+                                       << "кошка...wav" << true << true;
+    }
+    void termNames()
+    {
+        QFETCH(QString, term);
+        QFETCH(QString, sound);
+        QFETCH(bool, plays);
+        QFETCH(bool, removed);
+        const QString soundPath = QDir::cleanPath(folder + '/' + sound);
+        QDir().mkpath(QFileInfo(soundPath).path());
+        ProgramFixture::writeSound(soundPath, 999);
+        LineFile::save(dictFile, {"кошка", term});
+        auto before = snapshot(fx->root.path());
+        openThroughTheButton(dictFile);
+
+        select(1);
+        if (plays) {
+            QCOMPARE(warnings(), QStringList{});
+            QCOMPARE(QFileInfo(Form1->MediaPlayer->fileName()).absoluteFilePath(), soundPath);
+            QCOMPARE(Form1->MediaPlayer->length(), 999 * 1000 / 22050);
+            fx->script.confirms = {true};
+            Form1->EraseTerm->click();
+        } else {
+            QCOMPARE(warnings(),
+                     QStringList{"Соответствующий звуковой файл не найден! Термин удаляется!"});
+        }
+        QCOMPARE(errors(), QStringList{});
+        QCOMPARE(LineFile::load(dictFile), QStringList{"кошка"});
+        before.remove("dictionaries/Слова/Слова.ttt");
+        if (removed)
+            before.remove(QDir(fx->root.path()).relativeFilePath(soundPath));
+        auto after = snapshot(fx->root.path());
+        after.remove("dictionaries/Слова/Слова.ttt");
+        QCOMPARE(after, before);
+        QVERIFY(QFileInfo::exists(folder + "/кошка.wav"));
+    }
+
+    // Broken sounds, played from the list and in a test. A sound that cannot
+    // be opened takes its term out of the dictionary (list) or counts as
+    // answered (test); the file itself is never changed.
+    void sounds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // "<folder>" makes a folder
+        QTest::addColumn<bool>("plays");
+        const QByteArray good =
+            ProgramFixture::readFile(QFINDTESTDATA("../assets/demo/Пример/корова.wav"));
+        QVERIFY(good.size() > 2000);
+        QTest::addRow("truncated in the data") << good.left(good.size() / 2) << true;
+        QTest::addRow("truncated in the header") << good.left(30) << false;
+        QTest::addRow("zero length") << QByteArray() << false;
+        QTest::addRow("absurd sizes in the header")
+            << wavHeader(0xFFFFFFF0u, 1, 22050, 0xFFFFFFF0u) + QByteArray(2000, '\x10') << true;
+        QTest::addRow("a thousand channels")
+            << wavHeader(36 + 2000 * 2, 1000, 22050, 2000 * 2) + QByteArray(4000, '\x10') << true;
+        QTest::addRow("no channels")
+            << wavHeader(36 + 2000, 0, 22050, 2000) + QByteArray(2000, 1) << false;
+        QTest::addRow("sample rate 0")
+            << wavHeader(36 + 2000, 1, 0, 2000) + QByteArray(2000, 1) << false;
+        QTest::addRow("plain text") << QByteArray("кошка\r\n") << false;
+        QTest::addRow("binary garbage") << garbage(8000, true) << false;
+        QTest::addRow("a folder") << QByteArray("<folder>") << false;
+    }
+    void sounds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, plays);
+        const QString sound = folder + "/кошка.wav";
+        QFile::remove(sound);
+        if (bytes == "<folder>")
+            QVERIFY(QDir().mkdir(sound));
+        else
+            ProgramFixture::writeFile(sound, bytes);
+        LineFile::save(dictFile, {"кошка", "собака"});
+        ProgramFixture::writeSound(folder + "/собака.wav");
+        openThroughTheButton(dictFile);
+        const auto before = snapshot(fx->root.path());
+
+        // In a test, always answered right.
+        fx->script.answer =
+            [this](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
+            if (call.caption == "СЛОВАРЬ")
+                return std::optional<QString>(fx->lastPlayed());
+            return std::optional<QString>("Иван");
+        };
+        Form1->StartSpeed->click();
+        QCOMPARE(errors(), QStringList{});
+        QCOMPARE(warnings(),
+                 plays ? QStringList{}
+                       : QStringList{"Звуковой файл, соответствующий термину кошка, не найден!"});
+        QCOMPARE(LineFile::load(fx->home + "/Top.top").size(), 1);
+        QCOMPARE(Form1->terms(), (QStringList{"кошка", "собака"}));
+
+        select(0);
+        QCOMPARE(warnings().size(), plays ? 0 : 2);
+        const QStringList kept = plays ? QStringList{"кошка", "собака"} : QStringList{"собака"};
+        QCOMPARE(LineFile::load(dictFile), kept);
+        auto after = snapshot(fx->root.path());
+        auto expected = before;
+        for (auto* entries : {&after, &expected}) {
+            entries->remove("home/Top.top");
+            entries->remove("dictionaries/Слова/Слова.ttt");
+        }
+        QCOMPARE(after, expected);
+        QVERIFY(Form1->isVisible());
+    }
+
+    // A term's sound that is a link to a file outside the dictionary folder.
+    void aLinkedSoundIsPlayedButNeverWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("play, then delete the term") << "delete";
+        QTest::addRow("record over it") << "record";
+    }
+    void aLinkedSoundIsPlayedButNeverWrittenThrough()
+    {
+        QFETCH(QString, action);
+        const QString target = fx->root.filePath("outside/чужой.wav");
+        const QString link = folder + "/кошка.wav";
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(target, link));
+        const QByteArray outside = ProgramFixture::readFile(target);
+        openThroughTheButton(dictFile);
+        select(0);
+        QCOMPARE(warnings(), QStringList{});
+        QVERIFY(Form1->MediaPlayer->length() > 0);
+
+        if (action == "delete") {
+            fx->script.confirms = {true};
+            Form1->EraseTerm->click();
+            QCOMPARE(LineFile::load(dictFile), QStringList{});
+            QVERIFY(!QFileInfo(link).exists() && !QFileInfo(link).isSymLink());
+        } else {
+            // What the recorder does with a take: record on the player, save.
+            FakeAudioDevice device;
+            device.setCaptureFrames(SoundFiles::sine(4000, 1, 0.03, 0.4));
+            MediaPlayer player(device);
+            player.setFileName(link);
+            player.open();
+            player.record();
+            player.seekToStart();
+            player.save();
+            const QFileInfo saved(link);
+            QVERIFY(!saved.isSymLink());
+            QVERIFY(saved.isFile());
+            QCOMPARE(Sound::load(link).frames(), 4000);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        }
+        QCOMPARE(errors(), QStringList{});
+        QCOMPARE(ProgramFixture::readFile(target), outside);
+    }
+
+    // A recording saved where a folder stands, or into a folder gone: a clear
+    // error, and nothing changed.
+    void aRecordingThatCannotBeSaved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("a folder in its place") << "папка.wav";
+        QTest::addRow("a folder that is not there") << "нет/кошка.wav";
+    }
+    void aRecordingThatCannotBeSaved()
+    {
+        QFETCH(QString, name);
+        QDir().mkpath(folder + "/папка.wav");
+        FakeAudioDevice device;
+        MediaPlayer player(device);
+        player.setFileName(folder + "/кошка.wav");
+        player.open();
+        const auto before = snapshot(fx->root.path());
+        player.setFileName(folder + '/' + name);
+        QVERIFY_THROWS_EXCEPTION(Error, player.save());
+        try {
+            player.save();
+        } catch (const Error& error) {
+            QVERIFY2(
+                error.message().startsWith("Cannot save sound file " + folder + '/' + name + ": "),
+                qPrintable(error.message()));
+        }
+        QCOMPARE(snapshot(fx->root.path()), before);
+    }
+};
+
+ORFELIK_TEST_MAIN(HostileTest)
+#include "test_hostile.moc"

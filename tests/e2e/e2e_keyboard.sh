@@ -19,7 +19,13 @@ find_untitled() {
     named=$(xdotool search --onlyvisible --name '^$' 2>/dev/null || true)
     xdotool search --onlyvisible --class "^$class\$" 2>/dev/null | grep -Fx -- "$named" | head -n 1
 }
-untitled_shown() { [ -n "$(find_untitled)" ]; }
+# focus_untitled: gives the keyboard to that window once it is there; tried
+# until it holds, as a window may show and go while the program moves on.
+focus_untitled() {
+    local box
+    box=$(find_untitled)
+    [ -n "$box" ] && xdotool windowfocus --sync "$box" 2>/dev/null
+}
 
 e2e_start_x
 e2e_start_sound
@@ -112,10 +118,9 @@ e2e_wait_gone "СЛОВАРЬ" 20
 
 # Every word was right: the name is asked, the default typed over.
 name=Тестер
-e2e_wait_until 20 "the input box of the name" untitled_shown
-box=$(find_untitled)
-e2e_type "$box" "$name"
-e2e_key "$box" Return
+e2e_wait_until 20 "the input box of the name" focus_untitled
+xdotool type --clearmodifiers --delay 40 -- "$name"
+xdotool key --clearmodifiers Return
 result=$(e2e_wait_window "Результат." 20)
 e2e_key "$result" Return
 e2e_wait_gone "Результат." 20

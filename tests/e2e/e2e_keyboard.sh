@@ -28,6 +28,10 @@ focus_untitled() {
 }
 
 e2e_start_x
+# A Russian layout beside the US one: xdotool then types Cyrillic from the
+# keyboard map as it is, instead of changing the map for every letter, which
+# the program can miss when the machine is busy.
+setxkbmap -layout us,ru
 e2e_start_sound
 
 home=$(e2e_home)

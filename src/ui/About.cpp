@@ -23,7 +23,9 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon = new QLabel(panel);
     ProgramIcon->setObjectName("ProgramIcon");
     ProgramIcon->setGeometry(8, 8, 65, 65);
-    ProgramIcon->setPixmap(QIcon(":/pictures/about.svg").pixmap(QSize(65, 65)));
+    // Rendered from the SVG for the screen's pixel ratio, so it is sharp on high-DPI screens.
+    ProgramIcon->setPixmap(
+        QIcon(":/pictures/about.svg").pixmap(QSize(65, 65), ProgramIcon->devicePixelRatioF()));
     ProgramIcon->setAccessibleName("Орфелик");
 
     ProductName = new QLabel("Орфелик", panel);

@@ -111,6 +111,7 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
 
     ListBox1 = new TermList(central);
     ListBox1->setObjectName("ListBox1");
+    ListBox1->setAccessibleName("Термины словаря");
     ListBox1->setModel(terms_);
     // The collapsed window hides the list entirely.
     ListBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);

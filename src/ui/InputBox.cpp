@@ -37,6 +37,7 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
     auto* label = new QLabel(prompt, this);
     label->setObjectName("Prompt");
     edit_->setObjectName("Edit");
+    label->setBuddy(edit_); // the prompt is the field's accessible name
     edit_->setMaxLength(255);
     edit_->setValidator(new Cp1251Validator(edit_));
     edit_->setMinimumWidth(320);

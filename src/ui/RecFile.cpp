@@ -106,6 +106,7 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     RecButton->setObjectName("RecButton");
     RecButton->setGeometry(52, 32, 185, 25);
     RecButton->setAutoDefault(false);
+    RecButton->setAccessibleDescription(Label1->text());
     OKButton->setObjectName("OKButton");
     OKButton->setGeometry(52, 64, 81, 25);
     OKButton->setEnabled(false);

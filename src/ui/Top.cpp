@@ -78,6 +78,7 @@ TTopForm::TTopForm(QWidget* parent)
         HeaderControl->resizeSection(i, sections[i].second);
 
     ListTop->setObjectName("ListTop");
+    ListTop->setAccessibleName("Результаты тестов");
     ListTop->setModel(Rows);
     ListTop->setUniformItemSizes(true);
     ListTop->setItemDelegate(new RowDelegate(ListTop));

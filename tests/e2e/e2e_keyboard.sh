@@ -1,0 +1,164 @@
+# A whole session with the keyboard only: no mouse event is ever sent.
+#
+# Space on the focused open button opens the demo dictionary; Shift+Tab goes to
+# the term list and Down plays its first word, heard on the speakers; the
+# one-word dictionary "Одно" is opened the same way and F2 takes a dictation of
+# it: the word is heard, typed and accepted, the learner's name is given and
+# the result dialog closed with Enter. The results window is reached through
+# the menu bar (Alt, arrows, Enter) and closed with Esc after Tab has been to
+# its buttons; the About window is opened the same way and closed with Enter;
+# the results log's first line is the dictation's; Esc ends the program with
+# status 0.
+source "$(dirname "$0")/lib.sh"
+program=$1
+# A window with an empty caption (the name's input box) has an empty WM_NAME;
+# it is found by the program's window class instead.
+class=$(basename "$program")
+find_untitled() {
+    local named
+    named=$(xdotool search --onlyvisible --name '^$' 2>/dev/null || true)
+    xdotool search --onlyvisible --class "^$class\$" 2>/dev/null | grep -Fx -- "$named" | head -n 1
+}
+# focus_untitled: gives the keyboard to that window once it is there; tried
+# until it holds, as a window may show and go while the program moves on.
+focus_untitled() {
+    local box
+    box=$(find_untitled)
+    [ -n "$box" ] && xdotool windowfocus --sync "$box" 2>/dev/null
+}
+
+e2e_start_x
+# A Russian layout beside the US one: xdotool then types Cyrillic from the
+# keyboard map as it is, instead of changing the map for every letter, which
+# the program can miss when the machine is busy.
+setxkbmap -layout us,ru
+e2e_start_sound
+
+home=$(e2e_home)
+cp -r "$ORFELIK_SOURCE_DIR/assets/demo/Пример" "$home/"
+word=молоко
+mkdir "$home/Одно"
+printf '%s\r\n' "$word" | iconv -f UTF-8 -t CP1251 >"$home/Одно/Одно.ttt"
+cp "$home/Пример/$word.wav" "$home/Одно/"
+first=собака # the demo dictionary's first word
+[ "$(iconv -f CP1251 -t UTF-8 "$home/Пример/Пример.ttt" | head -n 1 | tr -d '\r')" = "$first" ] ||
+    e2e_fail "the demo dictionary does not start with $first"
+
+# seconds FILE: the length of a sound file.
+seconds() { soxi -D "$1"; }
+# recorded_for FILE SECONDS: the recording being made holds at least SECONDS
+# of sound (parec records 44100 Hz, 16-bit stereo: 176400 bytes a second).
+recorded_for() { e2e_file_larger "$1" "$(awk -v s="$2" 'BEGIN { printf "%d", s * 176400 }')"; }
+# long_enough WORD: seconds of recording that surely hold WORD's sound.
+long_enough() { awk -v s="$(seconds "$home/Пример/$1.wav")" 'BEGIN { print s + 1 }'; }
+# audible WORD: the length of WORD's recording without the silence at its ends,
+# measured as e2e_sound_is_heard measures.
+audible() {
+    sox "$home/Пример/$1.wav" -n silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse stat 2>&1 |
+        awk '/^Length \(seconds\):/ {print $3}'
+}
+# heard FILE WORD: the recording holds at least 80% of WORD's sound.
+heard() {
+    local min
+    min=$(awk -v s="$(audible "$2")" 'BEGIN { print s * 0.8 }')
+    e2e_sound_is_heard "$1" "$min"
+}
+
+# open_dictionary PATH: Space on the focused open button, the path typed over
+# whatever the dialog offers, Enter.
+open_dictionary() {
+    e2e_key "$main" space
+    local dialog
+    dialog=$(e2e_wait_window "Open" 30)
+    e2e_wait_height "$main" 76 10
+    e2e_key "$dialog" ctrl+a
+    e2e_type "$dialog" "$1"
+    e2e_key "$dialog" Return
+    e2e_wait_gone "Open" 30
+    e2e_wait_height "$main" 300 30
+}
+
+# menu_command KEYS...: Alt gives the menu bar the keyboard, then KEYS.
+menu_command() {
+    e2e_key "$main" alt
+    e2e_key "$main" "$@"
+}
+
+started=$SECONDS
+e2e_run_program "$program" "$home"
+main=$(e2e_wait_window "Орфелик" 60)
+
+# The open button has the focus when the program starts.
+open_dictionary "$home/Пример/Пример.ttt"
+e2e_log "the demo dictionary is open"
+
+# Shift+Tab from the open button goes round to the term list; Down selects the
+# first word, which plays.
+e2e_key "$main" shift+Tab
+e2e_listen "$E2E_TMP/heard-list.wav"
+e2e_key "$main" Down
+e2e_wait_until 20 "the first word to have had time to play" \
+    recorded_for "$E2E_TMP/heard-list.wav" "$(long_enough "$first")"
+e2e_stop_listen
+heard "$E2E_TMP/heard-list.wav" "$first" || e2e_fail "the selected word was not heard"
+e2e_log "Down in the term list played \"$first\""
+
+# Tab from the list goes round to the open button.
+e2e_key "$main" Tab
+open_dictionary "$home/Одно/Одно.ttt"
+e2e_log "the one-word dictionary is open"
+
+# The dictation: the word is played before its input box shows.
+e2e_listen "$E2E_TMP/heard-test.wav"
+e2e_key "$main" F2
+box=$(e2e_wait_window "СЛОВАРЬ" 30)
+# What the server still holds comes out a moment later.
+e2e_wait_until 20 "the word to have had time to play" recorded_for "$E2E_TMP/heard-test.wav" "$(long_enough "$word")"
+e2e_stop_listen
+heard "$E2E_TMP/heard-test.wav" "$word" || e2e_fail "the dictation's word was not heard"
+e2e_type "$box" "$word"
+e2e_key "$box" Return
+e2e_wait_gone "СЛОВАРЬ" 20
+
+# Every word was right: the name is asked, the default typed over.
+name=Тестер
+e2e_wait_until 20 "the input box of the name" focus_untitled
+xdotool type --clearmodifiers --delay 40 -- "$name"
+xdotool key --clearmodifiers Return
+result=$(e2e_wait_window "Результат." 20)
+e2e_key "$result" Return
+e2e_wait_gone "Результат." 20
+e2e_log "the dictation is done"
+
+row=$(head -n 1 "$home/Top.top" | iconv -f CP1251 -t UTF-8 | tr -d '\r')
+e2e_log "results log: $row"
+# The date takes the first ten characters (it may hold spaces), the fields follow.
+read -r got_name got_words got_errors got_dictionary _ <<<"${row:11}"
+[ "$got_name $got_words $got_errors $got_dictionary" = "$name 1 0 Одно.ttt" ] ||
+    e2e_fail "the results log starts with \"$row\""
+
+# Тест → Результаты: Alt, Right twice to "Тест", Down opens it on its first
+# item, Down again reaches "Результаты" (the only other item), Enter.
+menu_command Right Right Down Down Return
+top=$(e2e_wait_window "Результаты." 20)
+# The list has the focus; Tab goes to "Хорошо", then to "Очистить"; Esc closes
+# the window without clearing anything.
+e2e_key "$top" Tab Tab
+e2e_key "$top" Escape
+e2e_wait_gone "Результаты." 20
+row_after=$(head -n 1 "$home/Top.top" | iconv -f CP1251 -t UTF-8 | tr -d '\r')
+[ "$row_after" = "$row" ] || e2e_fail "the results log changed: \"$row_after\""
+e2e_log "the results window opened from the menu and closed with Esc"
+
+# "О программе": Left from the first menu goes round to the last, which is a
+# command of its own; Enter opens the window, Enter on its OK button closes it.
+menu_command Left Return
+about=$(e2e_wait_window "О программе" 20)
+e2e_key "$about" Return
+e2e_wait_gone "О программе" 20
+e2e_log "the About window opened from the menu and closed with Enter"
+
+e2e_key "$main" Escape
+e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"
+e2e_wait_gone "Орфелик" 5
+e2e_log "the program ended with status 0 after $((SECONDS - started))s"

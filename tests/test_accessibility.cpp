@@ -1,0 +1,436 @@
+#include "TestMain.h"
+#include "support/FakeAudioDevice.h"
+#include "support/ProgramFixture.h"
+#include "support/ScriptedDialogs.h"
+
+#include "ui/About.h"
+#include "ui/Error.h"
+#include "ui/InputBox.h"
+#include "ui/RecFile.h"
+#include "ui/Top.h"
+#include "ui/Vic.h"
+
+#include <QAccessible>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+// Every window of the program can be used without a mouse: each control a
+// screen reader can reach has a name, Tab goes round the controls in a sensible
+// order, and the keys that close or drive a window work. The toolbar's glyphs
+// are SVG, so they are rendered sharp at any pixel ratio.
+//
+// Each window is shown the way the program shows it, and the checks run while
+// it is up and active.
+
+namespace {
+
+// The toolbar's buttons (the menu bar has a button of its own).
+QList<QToolButton*> toolbar(QWidget& window)
+{
+    QWidget* panel = window.findChild<QWidget*>("Panel1");
+    return panel ? panel->findChildren<QToolButton*>() : QList<QToolButton*>();
+}
+
+using During = std::function<void(QWidget& window)>;
+
+QString accessibleName(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QString focusedName()
+{
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? accessibleName(focused) : QStringLiteral("(nothing)");
+}
+
+// Keys go where Qt sends them: to the focused control.
+void press(Qt::Key key)
+{
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY2(focused, "no control has the focus");
+    QTest::keyClick(focused, key);
+}
+
+void activate(QWidget& window)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    // Shows the window called `name` as the program does and runs `during`
+    // while it is up.
+    void withWindow(const QString& name, const During& during)
+    {
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        if (name == "main" || name == "main, empty") {
+            ProgramFixture fixture;
+            if (name == "main")
+                fixture.open(fixture.makeDictionary("Звери", {"кошка", "собака"}));
+            activate(*Form1);
+            during(*Form1);
+            return;
+        }
+        ScriptedDialogs::Installed script;
+        auto modal = [&](QDialog& window) {
+            activate(window);
+            if (!QTest::currentTestFailed())
+                during(window);
+            window.close();
+        };
+        if (name == "recorder") {
+            FakeAudioDevice audio;
+            audio.setInstantPlayback(true);
+            audio.setCaptureFrames(std::vector<float>(2205, 0.25f));
+            QVERIFY(QDir().mkpath("Звери"));
+            ProgramFixture::writeSound("Nado.wav", 441);
+            TRecForm form(audio);
+            form.HomeDir = dir_.path();
+            form.DictDir = dir_.filePath("Звери");
+            form.TargetName = "кошка.wav";
+            script.modal["RecForm"] = modal;
+            form.Execute();
+        } else if (name == "reminder") {
+            TFormError form;
+            script.modal["FormError"] = modal;
+            form.Remind("собака");
+        } else if (name == "result") {
+            TVicForm form;
+            form.WordCount = 12;
+            form.ErrorsTotal = 3;
+            form.DictFile = dir_.filePath("Пример.ttt");
+            script.inputs = {"Иван"};
+            script.modal["VicForm"] = modal;
+            form.Execute();
+        } else if (name == "results") {
+            TTopForm form;
+            script.modal["TopForm"] = modal;
+            form.Execute();
+        } else if (name == "about") {
+            TAboutBox box;
+            box.show();
+            activate(box);
+            during(box);
+        } else if (name == "input box") {
+            InputBox box("СЛОВАРЬ", "Введи,дружок,услышанное слово", "");
+            box.show();
+            activate(box);
+            during(box);
+        } else {
+            QFAIL(qPrintable("no window " + name));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        ProgramFixture::writeFile("Top.top", {});
+    }
+    void cleanupTestCase() { QDir::setCurrent(QDir::tempPath()); }
+
+    // --- Names -----------------------------------------------------------------
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control"); // objectName; empty for the window itself
+        QTest::addColumn<QString>("name");
+
+        const std::pair<const char*, const char*> toolbar[] = {
+            {"OpenSpeed", "Открыть словарь"},           {"GreateButton", "Создать словарь"},
+            {"ExitSpeed", "Выход из программы"},        {"AddTerm", "Добавить термин в словарь"},
+            {"EraseTerm", "Удалить выделенный термин"}, {"StartSpeed", "Начать тест"},
+            {"TopSpeedButton", "Результаты теста"},
+        };
+        QTest::addRow("main window") << "main"
+                                     << ""
+                                     << "Орфелик";
+        for (const auto& [control, name] : toolbar)
+            QTest::addRow("main: %s", control) << "main" << control << name;
+        QTest::addRow("main: term list") << "main"
+                                         << "ListBox1"
+                                         << "Термины словаря";
+
+        QTest::addRow("recorder") << "recorder"
+                                  << ""
+                                  << "Запись";
+        QTest::addRow("recorder: record") << "recorder"
+                                          << "RecButton"
+                                          << "Нажми и держи!";
+        QTest::addRow("recorder: save") << "recorder"
+                                        << "OKButton"
+                                        << "Сохранить";
+        QTest::addRow("recorder: discard") << "recorder"
+                                           << "NoButton"
+                                           << "Не сохранять";
+
+        QTest::addRow("reminder") << "reminder"
+                                  << ""
+                                  << "Запомни!!!";
+        QTest::addRow("reminder: word") << "reminder"
+                                        << "LabelError"
+                                        << "собака";
+        QTest::addRow("reminder: button") << "reminder"
+                                          << "ButtonError"
+                                          << "Хорошо";
+
+        QTest::addRow("result") << "result"
+                                << ""
+                                << "Результат.";
+        QTest::addRow("result: summary") << "result"
+                                         << "Label1"
+                                         << "Слов - 12. Ошибок - 3";
+        QTest::addRow("result: button") << "result"
+                                        << "Button1"
+                                        << "Хорошо";
+
+        QTest::addRow("results") << "results"
+                                 << ""
+                                 << "Результаты.";
+        QTest::addRow("results: list") << "results"
+                                       << "ListTop"
+                                       << "Результаты тестов";
+        QTest::addRow("results: close") << "results"
+                                        << "Button"
+                                        << "Хорошо";
+        QTest::addRow("results: clear") << "results"
+                                        << "ClearButton"
+                                        << "Очистить";
+
+        QTest::addRow("about") << "about"
+                               << ""
+                               << "О программе";
+        QTest::addRow("about: picture") << "about"
+                                        << "ProgramIcon"
+                                        << "Орфелик";
+        QTest::addRow("about: button") << "about"
+                                       << "OKButton"
+                                       << "OK";
+
+        QTest::addRow("input box") << "input box"
+                                   << ""
+                                   << "СЛОВАРЬ";
+        QTest::addRow("input box: field") << "input box"
+                                          << "Edit"
+                                          << "Введи,дружок,услышанное слово";
+    }
+    void names()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        withWindow(window, [&](QWidget& shown) {
+            QWidget* widget = control.isEmpty() ? &shown : shown.findChild<QWidget*>(control);
+            QVERIFY2(widget, qPrintable("no control " + control));
+            QCOMPARE(accessibleName(widget), name);
+        });
+    }
+
+    // The toolbar has glyphs only: its tool tips are what the buttons are called.
+    void toolbarNamesAreToolTips()
+    {
+        withWindow("main", [](QWidget& window) {
+            const QList<QToolButton*> buttons = toolbar(window);
+            QCOMPARE(buttons.size(), 7);
+            for (QToolButton* button : buttons) {
+                QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+                QCOMPARE(accessibleName(button), button->toolTip());
+                QCOMPARE(button->accessibleName(), button->toolTip());
+            }
+        });
+    }
+
+    // --- Glyphs ----------------------------------------------------------------
+
+    void glyphsAreSvg_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* glyph : {"open", "create", "exit", "add", "erase", "start", "results"})
+            QTest::addRow("%s", glyph) << QString(":/glyphs/%1.svg").arg(glyph);
+        QTest::addRow("about picture") << ":/pictures/about.svg";
+    }
+    void glyphsAreSvg()
+    {
+        QFETCH(QString, file);
+        QCOMPARE(QImageReader(file).format(), QByteArray("svg"));
+        const QIcon icon(file);
+        // A vector icon is drawn at every size and pixel ratio asked; a bitmap
+        // one would stop at its own size.
+        for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+            const QPixmap pixmap = icon.pixmap(QSize(16, 16), ratio);
+            QCOMPARE(pixmap.size(), QSize(16, 16) * ratio);
+            QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        }
+        QCOMPARE(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+    }
+
+    void toolbarUsesTheGlyphs()
+    {
+        withWindow("main", [](QWidget& window) {
+            for (QToolButton* button : toolbar(window)) {
+                QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+                QCOMPARE(button->icon().pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+            }
+        });
+    }
+
+    // --- Tab order -------------------------------------------------------------
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("before"); // keys pressed first
+        // The focused control, by accessible name, at first and after each Tab;
+        // the last one is where Tab goes round to the start.
+        QTest::addColumn<QStringList>("order");
+
+        QTest::addRow("main, no dictionary")
+            << "main, empty" << QStringList{}
+            << QStringList{"Открыть словарь",  "Создать словарь", "Выход из программы",
+                           "Результаты теста", "Термины словаря", "Открыть словарь"};
+        QTest::addRow("main, dictionary open")
+            << "main" << QStringList{}
+            << QStringList{"Открыть словарь",           "Создать словарь", "Выход из программы",
+                           "Добавить термин в словарь", "Начать тест",     "Результаты теста",
+                           "Термины словаря",           "Открыть словарь"};
+        QTest::addRow("recorder, ready")
+            << "recorder" << QStringList{} << QStringList{"Нажми и держи!", "Нажми и держи!"};
+        QTest::addRow("recorder, after a take")
+            << "recorder" << QStringList{"hold space"}
+            << QStringList{"Сохранить", "Не сохранять", "Сохранить"};
+        QTest::addRow("reminder") << "reminder" << QStringList{} << QStringList{"Хорошо", "Хорошо"};
+        QTest::addRow("result") << "result" << QStringList{} << QStringList{"Хорошо", "Хорошо"};
+        QTest::addRow("results") << "results" << QStringList{}
+                                 << QStringList{"Результаты тестов", "Хорошо", "Очистить",
+                                                "Результаты тестов"};
+        // The credits can be selected with the mouse only; Tab stays on OK.
+        QTest::addRow("about") << "about" << QStringList{} << QStringList{"OK", "OK"};
+        QTest::addRow("input box") << "input box" << QStringList{}
+                                   << QStringList{"Введи,дружок,услышанное слово", "OK", "Cancel",
+                                                  "Введи,дружок,услышанное слово"};
+    }
+    void tabOrder()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, order);
+        withWindow(window, [&](QWidget&) {
+            for (const QString& key : before) {
+                QCOMPARE(key, "hold space");
+                QWidget* focused = QApplication::focusWidget();
+                QVERIFY(focused);
+                QTest::keyPress(focused, Qt::Key_Space);
+                QTest::keyRelease(focused, Qt::Key_Space);
+            }
+            QStringList seen{focusedName()};
+            for (qsizetype i = 1; i < order.size(); ++i) {
+                press(Qt::Key_Tab);
+                seen << focusedName();
+            }
+            QCOMPARE(seen, order);
+            // Shift+Tab goes back the same way.
+            QStringList back{focusedName()};
+            for (qsizetype i = 1; i < order.size(); ++i) {
+                press(Qt::Key_Backtab);
+                back.prepend(focusedName());
+            }
+            QCOMPARE(back, order);
+        });
+    }
+
+    // --- Keys ------------------------------------------------------------------
+
+    void keysClose_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("tabs"); // Tab presses first
+        QTest::addColumn<int>("key");
+
+        QTest::addRow("results, Esc") << "results" << 0 << int(Qt::Key_Escape);
+        QTest::addRow("results, Esc on its buttons") << "results" << 2 << int(Qt::Key_Escape);
+        QTest::addRow("results, Enter on Хорошо") << "results" << 1 << int(Qt::Key_Return);
+        QTest::addRow("about, Enter") << "about" << 0 << int(Qt::Key_Return);
+        QTest::addRow("about, Esc") << "about" << 0 << int(Qt::Key_Escape);
+        QTest::addRow("reminder, Enter") << "reminder" << 0 << int(Qt::Key_Return);
+        QTest::addRow("reminder, Esc") << "reminder" << 0 << int(Qt::Key_Escape);
+        QTest::addRow("result, Enter") << "result" << 0 << int(Qt::Key_Return);
+        QTest::addRow("result, Esc") << "result" << 0 << int(Qt::Key_Escape);
+        QTest::addRow("input box, Enter") << "input box" << 0 << int(Qt::Key_Return);
+        QTest::addRow("input box, Esc") << "input box" << 0 << int(Qt::Key_Escape);
+    }
+    void keysClose()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        withWindow(window, [&](QWidget& shown) {
+            for (int i = 0; i < tabs; ++i)
+                press(Qt::Key_Tab);
+            press(Qt::Key(key));
+            QVERIFY(!shown.isVisible());
+        });
+    }
+
+    // "Очистить" is reached with Tab and pressed with Space: the list empties.
+    void resultsClearByKeyboard()
+    {
+        ProgramFixture::writeFile(dir_.filePath("Top.top"), "01.01.2024 row\r\n");
+        withWindow("results", [](QWidget& window) {
+            auto* form = static_cast<TTopForm*>(&window);
+            QCOMPARE(form->Rows->rowCount(), 1);
+            press(Qt::Key_Tab);
+            press(Qt::Key_Tab);
+            QCOMPARE(focusedName(), "Очистить");
+            press(Qt::Key_Space);
+            QCOMPARE(form->Rows->rowCount(), 0);
+        });
+        QCOMPARE(ProgramFixture::readFile(dir_.filePath("Top.top")), QByteArray());
+    }
+
+    // The recorder is worked by holding a key: press records, release plays the
+    // take back and moves to "Сохранить"; Enter saves and closes.
+    void recorderByKeyboard()
+    {
+        withWindow("recorder", [](QWidget& window) {
+            auto* form = static_cast<TRecForm*>(&window);
+            QCOMPARE(focusedName(), "Нажми и держи!");
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_A);
+            QCOMPARE(form->RecButton->text(), "Идет запись!");
+            QCOMPARE(accessibleName(form->RecButton), "Идет запись!");
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_A);
+            QCOMPARE(focusedName(), "Сохранить");
+            press(Qt::Key_Return);
+            QVERIFY(!form->isVisible());
+        });
+        QVERIFY(QFileInfo::exists(dir_.filePath("Звери/кошка.wav")));
+    }
+
+    // The record button tells what to do with it.
+    void recorderButtonDescribed()
+    {
+        withWindow("recorder", [](QWidget& window) {
+            auto* form = static_cast<TRecForm*>(&window);
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(form->RecButton);
+            QVERIFY(face);
+            QCOMPARE(face->text(QAccessible::Description),
+                     "Удерживая кнопку произнеси создаваемый термин.");
+            QCOMPARE(face->role(), QAccessible::Button);
+        });
+    }
+};
+
+ORFELIK_TEST_MAIN(AccessibilityTest)
+#include "test_accessibility.moc"

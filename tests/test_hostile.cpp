@@ -154,7 +154,7 @@ private slots:
         QTest::addRow("a path up") << "../../outside/чужой"
                                    << "../../outside/чужой.wav" << false << false;
         QTest::addRow("a path up, exact name") << "../../outside/чужой"
-                                               << "../../outside/чужой.Wav" << true << false;
+                                               << "../../outside/чужой.Wav" << false << false;
         QTest::addRow("a path down") << "a/b"
                                      << "a/b.wav" << false << false;
         QTest::addRow("two dots") << ".."

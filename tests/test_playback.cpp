@@ -75,6 +75,19 @@ private slots:
         QVERIFY(QFileInfo::exists(folder + "/кошка.wav"));
     }
 
+    void aTermThatIsAPathHasNoSound()
+    {
+        // A sound of that name beside the dictionary's folder is not the term's.
+        ProgramFixture::writeSound(fx->dictionaries + "/кот.Wav");
+        ProgramFixture::writeFile(dictFile, LineFile::encode({"../кот"}));
+        fx->open(dictFile);
+        key(Qt::Key_Down);
+        QVERIFY(Form1->SoundFailed);
+        QCOMPARE(Form1->MediaPlayer->isOpen(), false);
+        QCOMPARE(LineFile::load(dictFile), QStringList{});
+        QVERIFY(QFileInfo::exists(fx->dictionaries + "/кот.Wav"));
+    }
+
     void enterWithoutASelectionIsAListIndexError()
     {
         key(Qt::Key_Return);

@@ -9,6 +9,7 @@
 #include "ui/Vic.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -366,6 +367,9 @@ private slots:
         QCOMPARE(form.frameGeometry().width(), width);
         QCOMPARE(form.ButtonError->geometry(), QRect(buttonLeft, 40, 75, 25));
         QCOMPARE(form.LabelError->geometry(), QRect(0, 0, form.width(), 24));
+        // The whole word shows, however wide the font's letters are.
+        QVERIFY(QFontMetrics(form.LabelError->font()).horizontalAdvance(term) <=
+                form.LabelError->width());
         QCOMPARE(form.height(), 78);
         QCOMPARE(script.calls.back().caption, "Запомни!!!");
     }

@@ -600,12 +600,14 @@ void TForm1::Sound(const QString& file, PlayedFrom from)
     bool opened = false;
     try {
         MediaPlayer->close();
-        // Sound files are named without regard to letter case.
-        const QString found = FindFile(file);
-        MediaPlayer->setFileName(found.isEmpty() ? file : found);
-        MediaPlayer->open();
-        MediaPlayer->play(true);
-        opened = true;
+        // Sound files are named without regard to letter case; a term that is
+        // no file name has no sound, rather than a path to somewhere else.
+        if (const QString found = FindFile(file); !found.isEmpty()) {
+            MediaPlayer->setFileName(found);
+            MediaPlayer->open();
+            MediaPlayer->play(true);
+            opened = true;
+        }
     } catch (const Error&) {
         // A sound that cannot be opened is no error here: the callers act on
         // SoundFailed.

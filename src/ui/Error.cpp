@@ -3,6 +3,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Windows.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -12,6 +13,7 @@ TFormError* FormError = nullptr;
 namespace {
 constexpr int clientHeight = 78;
 constexpr int labelHeight = 24;
+constexpr int wordPixelSize = 21;
 } // namespace
 
 TFormError::TFormError(QWidget* parent)
@@ -29,7 +31,7 @@ TFormError::TFormError(QWidget* parent)
     LabelError->setObjectName("LabelError");
     LabelError->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont large = bold;
-    large.setPixelSize(21);
+    large.setPixelSize(wordPixelSize);
     LabelError->setFont(large);
     QPalette red = LabelError->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -54,7 +56,20 @@ void TFormError::Remind(const QString& term)
     // Halves go to the even neighbour, as the default rounding mode does.
     const int left = static_cast<int>(std::nearbyint(outerWidth() * 0.5 - 38));
     ButtonError->move(left, ButtonError->y());
+    fitWord();
     dialogs().runModal(*this);
+}
+
+void TFormError::fitWord()
+{
+    // The width allows 12 pixels a letter; wider letters would cut the very
+    // word the learner should see, so the letters shrink instead.
+    QFont font = LabelError->font();
+    font.setPixelSize(wordPixelSize);
+    while (font.pixelSize() > 8 &&
+           QFontMetrics(font).horizontalAdvance(LabelError->text()) > width())
+        font.setPixelSize(font.pixelSize() - 1);
+    LabelError->setFont(font);
 }
 
 int TFormError::outerWidth() const

@@ -25,6 +25,8 @@ private:
     // The outer width, frame included.
     int outerWidth() const;
     void setOuterWidth(int width);
+    // Sizes the word so it fits the width.
+    void fitWord();
 
     bool placed_ = false;
 };

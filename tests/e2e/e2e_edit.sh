@@ -54,7 +54,9 @@ record() {
     rec=$(e2e_wait_window "Запись" 30)
     geometry=$(xwininfo -id "$rec" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
         /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
-    [ "$geometry" = "308x105+306+275" ] || e2e_fail "the recorder is at $geometry"
+    # 308 pixels wide, or wider where the system font needs it.
+    [[ "$geometry" =~ ^([0-9]+)x105\+306\+275$ ]] && [ "${BASH_REMATCH[1]}" -ge 308 ] ||
+        e2e_fail "the recorder is at $geometry"
     before=$(e2e_recording_streams)
     xdotool mousemove --window "$rec" "${REC_BUTTON[@]}" mousedown 1
     e2e_wait_until 10 "the recording of $term to start" e2e_recording_streams_above "$before"

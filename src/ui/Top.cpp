@@ -40,12 +40,16 @@ QFont fixedPitchFont()
     for (const char* family : {"Courier New", "Courier", "Liberation Mono", "DejaVu Sans Mono"}) {
         QFont font(family);
         font.setStyleHint(QFont::TypeWriter);
+        // Eleven pixels, so a whole row of 57 characters fits the window.
+        font.setPixelSize(11);
         const QFontMetrics metrics(font);
         if (QFontInfo(font).fixedPitch() &&
             metrics.horizontalAdvance(QStringLiteral("Ж")) == metrics.horizontalAdvance('0'))
             return font;
     }
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(11);
+    return fixed;
 }
 
 } // namespace

@@ -64,20 +64,6 @@ heard() {
     e2e_sound_is_heard "$1" "$min"
 }
 
-# open_dictionary PATH: Space on the focused open button, the path typed over
-# whatever the dialog offers, Enter.
-open_dictionary() {
-    e2e_key "$main" space
-    local dialog
-    dialog=$(e2e_wait_window "Open" 30)
-    e2e_wait_height "$main" 76 10
-    e2e_key "$dialog" ctrl+a
-    e2e_type "$dialog" "$1"
-    e2e_key "$dialog" Return
-    e2e_wait_gone "Open" 30
-    e2e_wait_height "$main" 300 30
-}
-
 # menu_command KEYS...: Alt gives the menu bar the keyboard, then KEYS.
 menu_command() {
     e2e_key "$main" alt
@@ -89,7 +75,7 @@ e2e_run_program "$program" "$home"
 main=$(e2e_wait_window "Орфелик" 60)
 
 # The open button has the focus when the program starts.
-open_dictionary "$home/Пример/Пример.ttt"
+e2e_open_dictionary "$main" "$home/Пример/Пример.ttt"
 e2e_log "the demo dictionary is open"
 
 # Shift+Tab from the open button goes round to the term list; Down selects the
@@ -105,7 +91,7 @@ e2e_log "Down in the term list played \"$first\""
 
 # Tab from the list goes round to the open button.
 e2e_key "$main" Tab
-open_dictionary "$home/Одно/Одно.ttt"
+e2e_open_dictionary "$main" "$home/Одно/Одно.ttt"
 e2e_log "the one-word dictionary is open"
 
 # The dictation: the word is played before its input box shows.

@@ -38,12 +38,7 @@ least=$(times "$wav_sound" 0.7)
 
 e2e_run_program "$program" "$home"
 main=$(e2e_wait_window "Орфелик" 60)
-e2e_key "$main" space
-dialog=$(e2e_wait_window "Open" 30)
-e2e_type "$dialog" "$ttt"
-e2e_key "$dialog" Return
-e2e_wait_gone "Open" 30
-e2e_wait_height "$main" 300 30
+e2e_open_dictionary "$main" "$ttt"
 e2e_log "the dictionary is open"
 
 # The open button has the focus again; the term list is the last stop of the

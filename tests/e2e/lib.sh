@@ -424,3 +424,18 @@ e2e_type() {
     e2e_focus "$1"
     xdotool type --clearmodifiers --delay 40 -- "$2"
 }
+
+# e2e_open_dictionary MAIN PATH: Space on the main window's focused open button,
+# PATH typed over whatever the dialog offers, Enter; waits until the window has
+# collapsed for the dialog and expanded with the dictionary.
+e2e_open_dictionary() {
+    local main=$1 path=$2 dialog
+    e2e_key "$main" space
+    dialog=$(e2e_wait_window "Open" 30)
+    e2e_wait_height "$main" 76 10
+    e2e_key "$dialog" ctrl+a
+    e2e_type "$dialog" "$path"
+    e2e_key "$dialog" Return
+    e2e_wait_gone "Open" 30
+    e2e_wait_height "$main" 300 30
+}

@@ -30,8 +30,9 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
     : QDialog(parent), default_(value), edit_(new QLineEdit(value, this))
 {
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog border: a caption and a close box, nothing to resize with.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto* label = new QLabel(prompt, this);

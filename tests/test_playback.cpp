@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "support/ProgramFixture.h"
 
+#include <QKeyEvent>
 #include <QToolButton>
 
 // Playing terms from the main window's list.
@@ -42,6 +43,13 @@ private slots:
         key(Qt::Key_Down);
         QCOMPARE(QFileInfo(Form1->MediaPlayer->fileName()).fileName(), "СОБАКА.WAV");
         QVERIFY(!Form1->SoundFailed);
+
+        // Typing a first letter selects the term it starts and plays it.
+        key(Qt::Key_Home);
+        QKeyEvent letter(QEvent::KeyPress, 0, Qt::NoModifier, "с");
+        QApplication::sendEvent(Form1->ListBox1, &letter);
+        QCOMPARE(Form1->selectedIndex(), 1);
+        QCOMPARE(QFileInfo(Form1->MediaPlayer->fileName()).fileName(), "СОБАКА.WAV");
 
         // Enter plays the selected term again, from its start.
         key(Qt::Key_Return);

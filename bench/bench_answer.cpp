@@ -61,12 +61,6 @@ void writeSound(const QString& path)
     sf_close(file);
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,8 +124,8 @@ int main(int argc, char** argv)
             volatile qint64 frames = Sound::load(sample).frames();
             (void)frames;
         });
-        row(what, medianOf(delays), "a bare function call", call);
-        row(what, medianOf(delays), "loading the term's sound (1 s)", load);
+        row(what, median(delays), "a bare function call", call);
+        row(what, median(delays), "loading the term's sound (1 s)", load);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Idle memory: the resident set of the program once its main window is up and
 // the program has settled, beside a bare Qt window. Each figure is the median
 // of several new processes of this program.
+#include "support/Measure.h"
+
 #include "app/Application.h"
 #include "app/Program.h"
 
@@ -62,8 +64,7 @@ double medianMb(const QString& self, const QString& mode, int runs)
         process.waitForFinished(30000);
         values.push_back(process.readAllStandardOutput().trimmed().toDouble());
     }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return median(std::move(values));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "store/LineFile.h"
 #include "store/ResultsLog.h"
+#include "support/Measure.h"
 #include "ui/Dialogs.h"
 #include "ui/Top.h"
 
@@ -59,12 +60,6 @@ private:
         }
     };
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 template <typename F> double timeMs(F&& work)
 {

@@ -4,6 +4,7 @@
 #include "media/MediaPlayer.h"
 #include "media/SdlAudio.h"
 #include "media/Sound.h"
+#include "support/Measure.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,8 +29,7 @@ double medianMicroseconds(int runs, const std::function<void()>& run)
         run();
         times.push_back(clock.nsecsElapsed() / 1000.0);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 } // namespace

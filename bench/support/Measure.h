@@ -7,6 +7,14 @@
 #include <functional>
 #include <vector>
 
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median of runs of a piece of work, in milliseconds.
 inline double medianMs(int runs, const std::function<void()>& work)
 {
@@ -17,8 +25,7 @@ inline double medianMs(int runs, const std::function<void()>& work)
         work();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 // One line of a results table: a figure beside its floor.

@@ -5,7 +5,6 @@
 #include "ui/Handler.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -43,9 +42,6 @@ void TVicForm::FormShow()
     using ResultsLog::DopProb;
     Date = ResultsLog::rowDate(Today.isNull() ? QDate::currentDate() : Today);
     Name = DopProb(dialogs().inputBox("", "Ваше имя, филолог.", "Полиглот").left(10));
-    Dictionary = DopProb(QFileInfo(DictFile).fileName().left(10));
-    Words = DopProb(QString::number(WordCount));
-    Errors = DopProb(QString::number(ErrorsTotal));
     Label1->setText(QString("Слов - %1. Ошибок - %2").arg(WordCount).arg(ErrorsTotal));
     Label1->adjustSize();
     ResultsLog::prepend(ResultsLog::fileName,

@@ -29,9 +29,6 @@ public:
     // The fields of the row, as FormShow made them.
     QString Date;
     QString Name;
-    QString Dictionary;
-    QString Words;
-    QString Errors;
 
     QLabel* Label1;
     QPushButton* Button1;

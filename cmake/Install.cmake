@@ -11,7 +11,7 @@
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/Launcher.cmake)
 
-set(ORFELIK_APP_ID org.example.Orfelik)
+set(ORFELIK_APP_ID org.example.orfelik)
 
 orfelik_launcher(${PROJECT_BINARY_DIR}/launcher/orfelik
     $<TARGET_FILE:orfelik> ${PROJECT_SOURCE_DIR}/assets)
@@ -25,6 +25,10 @@ file(RELATIVE_PATH launcher_data ${CMAKE_INSTALL_FULL_BINDIR}
 orfelik_launcher(${PROJECT_BINARY_DIR}/install/orfelik ${launcher_program} ${launcher_data})
 
 install(TARGETS orfelik RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orfelik)
+# The compilers' version notes are of no use in an installed program.
+install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+    \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/orfelik/orfelik
+    COMMAND_ERROR_IS_FATAL ANY)")
 install(PROGRAMS ${PROJECT_BINARY_DIR}/install/orfelik DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES assets/Nado.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/orfelik)
 install(DIRECTORY assets/demo DESTINATION ${CMAKE_INSTALL_DATADIR}/orfelik)
@@ -38,12 +42,35 @@ foreach(size 16 32 48 64 128 256)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/screenshots DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The changelog and the manual pages, compressed as Debian wants them: gzip -9n,
+# no name or time stamp inside, so the same sources give the same package.
+find_program(GZIP gzip REQUIRED)
+set(gzipped)
+foreach(pair "data/changelog|changelog.gz" "data/man/orfelik.1|man/en/orfelik.1.gz"
+        "data/man/orfelik.ru.1|man/ru/orfelik.1.gz")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 target)
+    set(target ${PROJECT_BINARY_DIR}/gz/${target})
+    get_filename_component(folder ${target} DIRECTORY)
+    add_custom_command(OUTPUT ${target}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${target}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+    list(APPEND gzipped ${target})
+endforeach()
+add_custom_target(orfelik_gzipped ALL DEPENDS ${gzipped})
+install(FILES ${PROJECT_BINARY_DIR}/gz/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_BINARY_DIR}/gz/man/en/orfelik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/gz/man/ru/orfelik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 
 # The Debian package. dpkg-shlibdeps (dpkg-dev) finds the libraries the binary
 # links and their versions; the ones it cannot see are listed by hand: Qt loads
 # its platform plugins (qt6-qpa-plugins) and the SVG icon engine (libqt6svg6)
-# at run time, and the sound and WAV libraries are named too so that the
-# package stays right whatever the linker's --as-needed keeps.
+# at run time.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orfelik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -65,8 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, libsdl2-2.0-0, libsndfile1, libcanberra0")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, sound-theme-freedesktop")
+    "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation, sound-theme-freedesktop, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

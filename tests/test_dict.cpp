@@ -243,6 +243,19 @@ private slots:
         QFETCH(QString, title);
         QCOMPARE(Application::titleFor(file), title);
     }
+
+    void launchFailureIsShownInTheErrorBox()
+    {
+        QVERIFY(!Application::instance()->reportLaunchFailure());
+        QVERIFY(script->calls.empty());
+        qputenv("ORFELIK_LAUNCH_FAILURE", "orfelik: cannot make the home folder /ro/orfelik");
+        const bool reported = Application::instance()->reportLaunchFailure();
+        qunsetenv("ORFELIK_LAUNCH_FAILURE");
+        QVERIFY(reported);
+        QCOMPARE(script->texts("error"),
+                 QStringList{"orfelik: cannot make the home folder /ro/orfelik."});
+        QCOMPARE(script->calls.back().caption, Application::title());
+    }
 };
 
 ORFELIK_TEST_MAIN(DictTest)

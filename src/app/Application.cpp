@@ -13,7 +13,7 @@ Application::Application(int& argc, char** argv)
     dialogs_ = qtDialogs_.get();
     setWindowIcon(QIcon(":/orfelik.svg"));
     // Lets Wayland desktops match the window to the installed desktop entry.
-    setDesktopFileName("org.example.Orfelik");
+    setDesktopFileName("org.example.orfelik");
 }
 
 Application::~Application() = default;
@@ -57,6 +57,15 @@ Dialogs& Application::dialogs()
 void Application::setDialogs(Dialogs* dialogs)
 {
     dialogs_ = dialogs ? dialogs : qtDialogs_.get();
+}
+
+bool Application::reportLaunchFailure()
+{
+    const QString failure = qEnvironmentVariable("ORFELIK_LAUNCH_FAILURE");
+    if (failure.isEmpty())
+        return false;
+    reportError(failure);
+    return true;
 }
 
 void Application::reportError(const QString& message)

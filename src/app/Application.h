@@ -19,6 +19,11 @@ public:
     static QString title();
     static QString titleFor(const QString& programFile);
 
+    // The launcher could not prepare the home folder and started the program
+    // only to say why: shows that in the error box and returns true. A user
+    // who started the program from the desktop's menu has no terminal to read.
+    bool reportLaunchFailure();
+
     // Where errors are shown; the Qt dialogs unless a test scripts them.
     Dialogs& dialogs();
     void setDialogs(Dialogs* dialogs);

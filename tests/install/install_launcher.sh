@@ -11,9 +11,15 @@ make_dictionary "$data/demo" Пример собака молоко
 make_dictionary "$data/demo" Второй заяц
 chmod -R a-w "$data" # as installed files may be: the copies must still be the user's to edit
 
-# The fake program: prints its folder and arguments, one a line.
+# The fake program: prints its folder and arguments, one a line; started to
+# report a failure of the launcher, it prints that and fails as the real one does.
 mkdir -p "$T/root/libexec" "$T/root/bin" "$T/elsewhere"
-printf '#!/bin/sh\npwd\nfor a in "$@"; do echo "arg:$a"; done\n' >"$T/root/libexec/fake"
+cat >"$T/root/libexec/fake" <<'FAKE'
+#!/bin/sh
+if [ -n "${ORFELIK_LAUNCH_FAILURE:-}" ]; then echo "failure:$ORFELIK_LAUNCH_FAILURE"; exit 1; fi
+pwd
+for a in "$@"; do echo "arg:$a"; done
+FAKE
 chmod +x "$T/root/libexec/fake"
 launcher=$T/root/bin/orfelik
 cmake -DOUTPUT="$launcher" -DPROGRAM=../libexec/fake -DDATA="$data" \
@@ -77,13 +83,22 @@ ln -s "$launcher" "$T/elsewhere/orfelik"
 check "a symlinked launcher finds the program relative to its real place" \
     env -u XDG_DATA_HOME HOME="$T/user3" "$T/elsewhere/orfelik" >/dev/null
 
-# --- a broken installation fails loudly and starts nothing
+# --- a launcher that cannot prepare the home folder says why on standard error
+# and in a window (the program started only to show it), and fails
 cmake -DOUTPUT="$T/broken/orfelik" -DPROGRAM="$T/root/libexec/fake" -DDATA="$T/nothing" \
     -P "$ORFELIK_SOURCE_DIR/cmake/Launcher.cmake"
-failed_loudly() {
-    ! env -u XDG_DATA_HOME HOME="$T/user4" "$T/broken/orfelik" >"$T/out" 2>"$T/err" &&
-        [ ! -s "$T/out" ] && grep -q 'Nado.wav is missing' "$T/err"
+failed_loudly() { # launcher, text, environment...
+    local launcher=$1 text=$2
+    shift 2
+    ! env -u XDG_DATA_HOME -u HOME "$@" "$launcher" >"$T/out" 2>"$T/err" &&
+        grep -q "$text" "$T/err" && [ "$(cat "$T/out")" = "failure:$(cat "$T/err")" ]
 }
-check "without a template the launcher says so and does not start the program" failed_loudly
+check "without a template: said, shown, and the program does not run" \
+    failed_loudly "$T/broken/orfelik" 'the recording template .*Nado.wav is missing' HOME="$T/user4"
+check "without HOME or XDG_DATA_HOME: said and shown" \
+    failed_loudly "$launcher" 'neither HOME nor XDG_DATA_HOME is set'
+echo plain >"$T/file"
+check "a data folder that cannot hold the home folder: said and shown" \
+    failed_loudly "$launcher" "cannot make the home folder $T/file/orfelik: Not a directory" XDG_DATA_HOME="$T/file"
 
 finish

@@ -2,15 +2,17 @@
 # The desktop entry, the AppStream metainfo and the icons as the desktop's
 # tools read them.
 source "$(dirname "$0")/lib.sh"
-id=org.example.Orfelik
+id=org.example.orfelik
 data=$ORFELIK_SOURCE_DIR/data
 
 check "desktop-file-validate accepts the desktop entry" \
     desktop-file-validate "$data/$id.desktop"
-appstreamcli validate --no-net --pedantic "$data/$id.metainfo.xml" >"$T/appstream" 2>&1 || true
-cat "$T/appstream"
-check "appstreamcli validate accepts the metainfo" \
-    appstreamcli validate --no-net "$data/$id.metainfo.xml"
+validate_pedantic() { # passes with not even a pedantic note
+    appstreamcli validate --no-net --pedantic "$data/$id.metainfo.xml" >"$T/appstream" 2>&1 ||
+        { cat "$T/appstream"; return 1; }
+    ! grep -E '^[EWIP]:' "$T/appstream"
+}
+check "appstreamcli validate --pedantic accepts the metainfo without a note" validate_pedantic
 
 entry() { # key → its value in the desktop entry
     sed -n "s/^$1=//p" "$data/$id.desktop"
@@ -23,7 +25,7 @@ while IFS='|' read -r key want; do
 done <<'TABLE'
 Name|Орфелик
 Exec|orfelik
-Icon|org.example.Orfelik
+Icon|org.example.orfelik
 Categories|Education;Languages;
 Terminal|false
 TABLE

@@ -5,7 +5,7 @@
 # throw-away root, where the launcher must prepare a fresh home folder and
 # start the packaged program.
 source "$(dirname "$0")/lib.sh"
-id=org.example.Orfelik
+id=org.example.orfelik
 started=$SECONDS
 
 mkdir "$T/src"
@@ -26,13 +26,18 @@ DESTDIR=$T/dest cmake --install "$T/build" >/dev/null
 usr/bin/orfelik
 usr/libexec/orfelik/orfelik
 usr/share/applications/$id.desktop
+usr/share/doc/orfelik/changelog.gz
 usr/share/doc/orfelik/copyright
+usr/share/doc/orfelik/guide.md
+usr/share/man/man1/orfelik.1.gz
+usr/share/man/ru/man1/orfelik.1.gz
 usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/metainfo/$id.metainfo.xml
 usr/share/orfelik/Nado.wav
 LIST
     for size in 16 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x$size/apps/$id.png"; done
     (cd "$T/src/assets" && find demo -type f -printf 'usr/share/orfelik/%p\n')
+    (cd "$T/src/docs" && find screenshots -type f -printf 'usr/share/doc/orfelik/%p\n')
 } | LC_ALL=C sort >"$T/expected"
 (cd "$T/dest" && find . ! -type d -printf '%P\n') | LC_ALL=C sort >"$T/installed"
 check "cmake --install puts exactly the expected files in place" diff "$T/expected" "$T/installed"
@@ -72,6 +77,20 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6
     check "depends on $package" grep -qx "$package" "$T/depends"
 done
 check "depends on no sanitizer runtime" test -z "$(grep -E 'asan|ubsan' "$T/depends")"
+check "names no package twice in Depends" \
+    test "$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | uniq -d)" = ""
+
+lintian_clean() { # not even an informational or pedantic tag
+    lintian --info --pedantic "$deb" 2>&1 | grep -v 'root privileges' >"$T/lintian.log"
+    [ ! -s "$T/lintian.log" ] || { cat "$T/lintian.log"; return 1; }
+}
+check "lintian --info --pedantic finds nothing in the package" lintian_clean
+check "the program is bound at start-up (BIND_NOW) and its relocations read-only" \
+    sh -c "readelf -d '$T/dest/usr/libexec/orfelik/orfelik' | grep -q 'BIND_NOW' &&
+           readelf -l '$T/dest/usr/libexec/orfelik/orfelik' | grep -q GNU_RELRO"
+check "the manual pages read as man pages" \
+    sh -c "man -l '$T/dest/usr/share/man/man1/orfelik.1.gz' | grep -q 'orfelik - dictation trainer' &&
+           man -l '$T/dest/usr/share/man/ru/man1/orfelik.1.gz' | grep -q 'тренажёр диктантов'"
 
 dpkg-deb --contents "$deb" >"$T/contents"
 awk '{print $NF}' "$T/contents" | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort >"$T/packaged"

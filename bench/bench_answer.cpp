@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     CountingBeeper::Installed beeps;
     Program program([] { return std::make_unique<StampingDevice>(); });
     program.start();
+    program.createWindows();
 
     std::printf("| %-40s | %9s | %-34s | %9s | %8s |\n", "measure", "time", "floor", "floor",
                 "ratio");

@@ -1,25 +1,59 @@
-// Cold start to the first painted main window, beside a bare Qt window. Each
-// run is a new process of this program; the median of many runs is reported.
+// Start-up as the user sees it: from exec until the main window is painted, and
+// the peak resident memory a second later, beside two bare Qt windows started
+// the same way in the same run: an empty one and one showing a label (which
+// starts the font system). Each run is a new process of this program; figures
+// are medians. Run it on an X server (scripts/bench starts Xvfb); without a
+// DISPLAY it falls back to Qt's offscreen platform.
 #include "support/Measure.h"
 
 #include "app/Application.h"
 #include "app/Program.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <tuple>
+#include <vector>
 
 namespace {
 
-// Quits once the window has been painted.
+// The peak resident set of this process so far, in MB.
+double peakResidentMb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+// At the window's first paint says "painted" on standard output; a second
+// later prints the peak resident set and quits.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            std::printf("painted\n");
+            std::fflush(stdout);
+            QTimer::singleShot(1000, [] {
+                std::printf("%.2f\n", peakResidentMb());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
         return false;
     }
+
+private:
+    bool painted_ = false;
 };
 
 int child(int argc, char** argv, const QByteArray& mode)
@@ -27,7 +61,6 @@ int child(int argc, char** argv, const QByteArray& mode)
     FirstPaint firstPaint;
     if (mode == "bare" || mode == "text") {
         QApplication app(argc, argv);
-        // Any text costs the font system's start-up, which a bare window skips.
         QLabel window(mode == "text" ? "Орфелик" : "");
         window.resize(342, 76);
         window.installEventFilter(&firstPaint);
@@ -44,34 +77,63 @@ int child(int argc, char** argv, const QByteArray& mode)
     return app.exec();
 }
 
-double startMs(const QString& self, const QString& mode, int runs)
+struct Start {
+    double ms = 0; // exec to the first paint
+    double mb = 0; // peak resident set a second later
+};
+
+Start startOnce(const QString& self, const QString& mode)
 {
-    return medianMs(runs, [&] {
-        QProcess process;
-        process.start(self, {mode});
-        process.waitForFinished(30000);
-    });
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(self, {mode});
+    while (!process.canReadLine() && process.waitForReadyRead(30000)) {
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    process.waitForFinished(30000);
+    // "painted", then the peak resident set.
+    return {ms, process.readAllStandardOutput().split('\n').value(1).toDouble()};
+}
+
+void reportMb(const char* what, double mb, const char* floorName, double floorMb)
+{
+    std::printf("| %-44s | %9.2f MB | %-36s | %9.2f MB | %5.2fx |\n", what, mb, floorName, floorMb,
+                floorMb > 0 ? mb / floorMb : 0.0);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1)
         return child(argc, argv, argv[1]);
 
     const QString self = QString::fromLocal8Bit(argv[0]);
-    const int runs = 21;
-    startMs(self, "bare", 3); // warm the file cache for both
-    startMs(self, "orfelik", 3);
-    const double bare = startMs(self, "bare", runs);
-    const double text = startMs(self, "text", runs);
-    const double program = startMs(self, "orfelik", runs);
+    const int runs = 15;
+    for (const char* mode : {"bare", "text", "orfelik"}) // warm the file cache
+        startOnce(self, mode);
+    // Interleaved, so that a slow moment of the machine hits all three alike.
+    std::vector<double> bareMs, textMs, programMs, bareMb, textMb, programMb;
+    for (int i = 0; i < runs; ++i) {
+        for (auto [mode, ms, mb] :
+             {std::tuple{"bare", &bareMs, &bareMb}, std::tuple{"text", &textMs, &textMb},
+              std::tuple{"orfelik", &programMs, &programMb}}) {
+            const Start start = startOnce(self, mode);
+            ms->push_back(start.ms);
+            mb->push_back(start.mb);
+        }
+    }
+    const double program = median(programMs), bare = median(bareMs), text = median(textMs);
     reportHeader();
-    report("start to the first painted main window", program, "a bare Qt window", bare);
-    report("start to the first painted main window", program, "a bare Qt window with a label",
-           text);
+    report("exec to the painted main window", program, "a bare Qt window", bare);
+    report("exec to the painted main window", program, "a bare Qt window with a label", text);
+    const double programPeak = median(programMb);
+    reportMb("peak memory 1 s after the first paint", programPeak, "a bare Qt window",
+             median(bareMb));
+    reportMb("peak memory 1 s after the first paint", programPeak, "a bare Qt window with a label",
+             median(textMb));
     return 0;
 }

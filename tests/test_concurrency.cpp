@@ -52,6 +52,7 @@ struct Copy {
     Copy(const QString& tag)
     {
         program.start();
+        program.createWindows();
         ProgramFixture::writeFile(".ready-" + tag, {});
         QDeadlineTimer limit(60000);
         while (!QFileInfo::exists(".start") && !limit.hasExpired())

@@ -2,8 +2,13 @@
 #include "support/FakeAudioDevice.h"
 #include "support/ScriptedDialogs.h"
 
+#include "app/Program.h"
 #include "ui/About.h"
 #include "ui/Dict.h"
+#include "ui/Error.h"
+#include "ui/RecFile.h"
+#include "ui/Top.h"
+#include "ui/Vic.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -242,6 +247,24 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, title);
         QCOMPARE(Application::titleFor(file), title);
+    }
+
+    void otherWindowsComeAfterTheMainWindowsFirstPaint()
+    {
+        form.reset();
+        Program program([] { return std::make_unique<FakeAudioDevice>(); });
+        QVERIFY(Form1 && !FormError && !TopForm && !VicForm && !RecForm);
+        program.start();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!RecForm);
+        QTRY_VERIFY(RecForm);
+        QVERIFY(FormError && TopForm && VicForm);
+        QVERIFY(!FormError->isVisible() && !TopForm->isVisible() && !VicForm->isVisible() &&
+                !RecForm->isVisible());
+        QVERIFY(!QApplication::windowIcon().isNull());
+        TRecForm* const recorder = RecForm;
+        program.createWindows(); // already there: nothing changes
+        QCOMPARE(RecForm, recorder);
     }
 
     void launchFailureIsShownInTheErrorBox()

@@ -4,14 +4,12 @@
 #include "ui/Dialogs.h"
 
 #include <QFileInfo>
-#include <QIcon>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), qtDialogs_(std::make_unique<QtDialogs>())
 {
     Q_INIT_RESOURCE(assets);
     dialogs_ = qtDialogs_.get();
-    setWindowIcon(QIcon(":/orfelik.svg"));
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("org.example.orfelik");
 }

@@ -7,14 +7,49 @@
 #include "ui/Top.h"
 #include "ui/Vic.h"
 
+#include <QApplication>
+#include <QIcon>
+
+// Makes the rest of the windows once the main window has been painted.
+class Program::FirstPaint : public QObject {
+public:
+    explicit FirstPaint(Program& program) : program_(program) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued, so the paint itself ends first.
+            QMetaObject::invokeMethod(
+                this, [this] { program_.createWindows(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    Program& program_;
+};
+
 Program::Program(const AudioFactory& makeAudio)
+    : makeAudio_(makeAudio), firstPaint_(std::make_unique<FirstPaint>(*this))
 {
-    auto audio = [&]() -> AudioDevice& {
-        audio_.push_back(makeAudio ? makeAudio() : std::make_unique<SdlAudio>());
-        return *audio_.back();
-    };
     form1_ = std::make_unique<TForm1>(audio());
     Form1 = form1_.get();
+}
+
+AudioDevice& Program::audio()
+{
+    audio_.push_back(makeAudio_ ? makeAudio_() : std::make_unique<SdlAudio>());
+    return *audio_.back();
+}
+
+void Program::createWindows()
+{
+    if (recForm_)
+        return;
+    // Drawing the program's icon from its SVG costs about as much as setting up
+    // the main window, and nothing needs it for the first paint.
+    QApplication::setWindowIcon(QIcon(":/orfelik.svg"));
     formError_ = std::make_unique<TFormError>();
     FormError = formError_.get();
     topForm_ = std::make_unique<TTopForm>();
@@ -42,5 +77,6 @@ Program::~Program()
 
 void Program::start()
 {
+    Form1->installEventFilter(firstPaint_.get());
     Form1->show();
 }

@@ -40,6 +40,7 @@ struct ProgramFixture {
             return device;
         });
         program->start();
+        program->createWindows();
     }
     ~ProgramFixture()
     {

@@ -23,12 +23,12 @@ Application* Application::instance()
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    // Handlers catch their own failures; this is the last resort for anything
+    // that still gets here, such as a failure in Qt's own code called by ours.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Error& error) {
-        reportError(error.message());
-    } catch (const std::exception& error) {
-        reportError(QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception& failure) {
+        reportFailure(failure);
     }
     return true;
 }
@@ -62,12 +62,18 @@ bool Application::reportLaunchFailure()
     const QString failure = qEnvironmentVariable("ORFELIK_LAUNCH_FAILURE");
     if (failure.isEmpty())
         return false;
-    reportError(failure);
+    reportFailure(failure);
     return true;
 }
 
-void Application::reportError(const QString& message)
+void Application::reportFailure(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const Error*>(&failure);
+    reportFailure(error ? error->message() : QString::fromLocal8Bit(failure.what()));
+}
+
+void Application::reportFailure(const QString& message)
 {
     // The full stop is always added, also after a message that ends in one.
-    dialogs_->error(title(), message + '.');
+    instance()->dialogs().error(title(), message + '.');
 }

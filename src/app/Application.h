@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <exception>
 
 class Dialogs;
 
-// The application object. Its event dispatch is the one place where a failed
-// handler is caught: the error is shown in an error box and the program goes on.
+// The application object. A failed handler is caught where it runs
+// (runHandler) and shown here, in the error box; the event dispatch catches
+// whatever else escapes as a last resort, and the program goes on.
 class Application : public QApplication {
     Q_OBJECT
 public:
@@ -24,6 +26,11 @@ public:
     // who started the program from the desktop's menu has no terminal to read.
     bool reportLaunchFailure();
 
+    // Shows a failure in the error box: an Error's message, or the text of
+    // any other exception.
+    static void reportFailure(const std::exception& failure);
+    static void reportFailure(const QString& message);
+
     // Where errors are shown; the Qt dialogs unless a test scripts them.
     Dialogs& dialogs();
     void setDialogs(Dialogs* dialogs);
@@ -31,8 +38,6 @@ public:
     static Application* instance();
 
 private:
-    void reportError(const QString& message);
-
     Dialogs* dialogs_ = nullptr;
     std::unique_ptr<Dialogs> qtDialogs_;
 };

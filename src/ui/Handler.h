@@ -3,11 +3,12 @@
 #include <QObject>
 #include <functional>
 
-// Runs an event handler inside the application's event dispatch, so that a
-// failure in it is reported there like any other. Returns whether the handler
-// ran to its end. Windows use it where Qt calls them directly (show, close,
+// Runs an event handler; a failure in it abandons the rest of the handler and
+// is shown in the error box (Application::reportFailure), and the program goes
+// on. No exception ever unwinds through Qt's own event dispatch, which does not
+// support that. Windows use it where Qt calls them directly (show, close,
 // resize, mouse and key virtuals) and for every command slot.
-bool runHandler(const std::function<void()>& handler);
+void runHandler(const std::function<void()>& handler);
 
 // Connects a signal to a handler that runs through runHandler.
 template <typename Sender, typename Signal>

@@ -34,7 +34,11 @@ install(FILES assets/Nado.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/orfelik)
 install(DIRECTORY assets/demo DESTINATION ${CMAKE_INSTALL_DATADIR}/orfelik)
 
 install(FILES data/${ORFELIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/${ORFELIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The metainfo and the manual pages carry the project's version.
+configure_file(data/${ORFELIK_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR}/data/${ORFELIK_APP_ID}.metainfo.xml @ONLY)
+configure_file(data/man/orfelik.1.in ${PROJECT_BINARY_DIR}/data/man/orfelik.1 @ONLY)
+configure_file(data/man/orfelik.ru.1.in ${PROJECT_BINARY_DIR}/data/man/orfelik.ru.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/data/${ORFELIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES assets/orfelik.svg RENAME ${ORFELIK_APP_ID}.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 32 48 64 128 256)
@@ -49,8 +53,9 @@ install(DIRECTORY docs/screenshots DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # no name or time stamp inside, so the same sources give the same package.
 find_program(GZIP gzip REQUIRED)
 set(gzipped)
-foreach(pair "data/changelog|changelog.gz" "data/man/orfelik.1|man/en/orfelik.1.gz"
-        "data/man/orfelik.ru.1|man/ru/orfelik.1.gz")
+foreach(pair "${PROJECT_SOURCE_DIR}/data/changelog|changelog.gz"
+        "${PROJECT_BINARY_DIR}/data/man/orfelik.1|man/en/orfelik.1.gz"
+        "${PROJECT_BINARY_DIR}/data/man/orfelik.ru.1|man/ru/orfelik.1.gz")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
     list(GET pair 1 target)
@@ -58,8 +63,8 @@ foreach(pair "data/changelog|changelog.gz" "data/man/orfelik.1|man/en/orfelik.1.
     get_filename_component(folder ${target} DIRECTORY)
     add_custom_command(OUTPUT ${target}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${target}
-        DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+        COMMAND ${GZIP} -9n -c ${source} > ${target}
+        DEPENDS ${source} VERBATIM)
     list(APPEND gzipped ${target})
 endforeach()
 add_custom_target(orfelik_gzipped ALL DEPENDS ${gzipped})

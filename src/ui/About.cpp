@@ -1,5 +1,7 @@
 #include "ui/About.h"
 
+#include "app/Version.h"
+
 #include "ui/Windows.h"
 
 #include <QFrame>
@@ -35,7 +37,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     bold.setBold(true);
     ProductName->setFont(bold);
 
-    Version = new QLabel("Версия: 2.01", panel);
+    Version = new QLabel("Версия: " ORFELIK_VERSION, panel);
     Version->setObjectName("Version");
     Version->move(88, 40);
 

@@ -4,11 +4,13 @@
 source "$(dirname "$0")/lib.sh"
 id=org.example.orfelik
 data=$ORFELIK_SOURCE_DIR/data
+# The metainfo as the build wrote it, with the project's version, beside the program.
+metainfo_file=$(dirname "$(realpath "$1")")/data/$id.metainfo.xml
 
 check "desktop-file-validate accepts the desktop entry" \
     desktop-file-validate "$data/$id.desktop"
 validate_pedantic() { # passes with not even a pedantic note
-    appstreamcli validate --no-net --pedantic "$data/$id.metainfo.xml" >"$T/appstream" 2>&1 ||
+    appstreamcli validate --no-net --pedantic "$metainfo_file" >"$T/appstream" 2>&1 ||
         { cat "$T/appstream"; return 1; }
     ! grep -E '^[EWIP]:' "$T/appstream"
 }
@@ -18,7 +20,7 @@ entry() { # key → its value in the desktop entry
     sed -n "s/^$1=//p" "$data/$id.desktop"
 }
 metainfo() { # element → its text in the metainfo (one line each)
-    sed -n "s|^ *<$1[^>]*>\(.*\)</$1>.*|\1|p" "$data/$id.metainfo.xml"
+    sed -n "s|^ *<$1[^>]*>\(.*\)</$1>.*|\1|p" "$metainfo_file"
 }
 while IFS='|' read -r key want; do
     check "desktop entry: $key=$want" test "$(entry "$key")" = "$want"
@@ -35,7 +37,7 @@ check "metainfo: launches this desktop entry" test "$(metainfo launchable)" = "$
 check "metainfo: id matches the desktop entry's name" test "$(metainfo id)" = "$id"
 check "metainfo: a release for the program's version" \
     grep -q "<release version=\"$(sed -n 's/^project(orfelik VERSION \([0-9.]*\).*/\1/p' "$ORFELIK_SOURCE_DIR/CMakeLists.txt")\"" \
-    "$data/$id.metainfo.xml"
+    "$metainfo_file"
 
 # Each PNG icon is a square of its size: width and height in the IHDR chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }

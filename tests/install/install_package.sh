@@ -15,7 +15,7 @@ complete_assets "$T/src/assets"
 
 # A plain release build: what a package holds, without the test build's sanitizers.
 cmake -S "$T/src" -B "$T/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DORFELIK_TESTS=OFF -DORFELIK_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$T/configure.log"
+    -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$T/configure.log"
 cmake --build "$T/build" >"$T/build.log" || { cat "$T/build.log"; exit 1; }
 echo "built in $((SECONDS - started)) s"
 

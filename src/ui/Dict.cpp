@@ -56,13 +56,23 @@ void TermList::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QModelIndex before = currentIndex();
+    const QModelIndex selectedBefore = selectedTerm();
     // Without a current term Qt would take End to the first one.
     if (!before.isValid() && event->key() == Qt::Key_End && model()->rowCount() > 0)
         selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QListView::keyPressEvent(event);
-    // Arrows, paging, Home/End and typing a first letter select by moving.
-    if (currentIndex() != before && currentIndex().isValid() && onClick)
+    // Arrows, paging, Home/End and typing a first letter select by moving;
+    // the space bar (with Ctrl) selects the current term again. A key that
+    // leaves no term selected (Ctrl+Space) plays nothing.
+    const QModelIndex selected = selectedTerm();
+    if (selected.isValid() && (currentIndex() != before || selected != selectedBefore) && onClick)
         onClick();
+}
+
+QModelIndex TermList::selectedTerm() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
 void TermList::mousePressEvent(QMouseEvent* event)
@@ -76,8 +86,9 @@ void TermList::mousePressEvent(QMouseEvent* event)
 void TermList::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
+    // A Ctrl+click on the selected term leaves none selected: nothing to play.
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() &&
-        onClick)
+        selectedTerm().isValid() && onClick)
         onClick();
 }
 

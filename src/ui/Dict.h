@@ -27,6 +27,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QModelIndex selectedTerm() const;
 };
 
 // The main window. It owns the program state: the folders, the current

@@ -148,6 +148,47 @@ private slots:
         QCOMPARE(dialogs.confirm("Действительно удалить термин?"), yes);
     }
 
+    // Terms and file names are the user's text: markup in them is shown as typed.
+    void messagesShowTheirTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("warning, a break tag")
+            << "warning"
+            << "Звуковой файл, соответствующий термину <br>, не найден!";
+        QTest::addRow("warning, bold tags")
+            << "warning"
+            << "Звуковой файл, соответствующий термину <b>кот</b>, не найден!";
+        QTest::addRow("warning, an entity") << "warning"
+                                            << "&lt;кот&gt; &amp;";
+        QTest::addRow("confirmation") << "confirm"
+                                      << "<i>Действительно</i> удалить термин?";
+        QTest::addRow("error, a file name") << "error"
+                                            << "Cannot open file /tmp/<b>кот</b>.ttt.";
+    }
+    void messagesShowTheirTextAsTyped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QString shown;
+        whenShown<QMessageBox>(
+            [&](QMessageBox* box) {
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+                QVERIFY(label);
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                shown = label->text();
+            },
+            [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        if (kind == "warning")
+            dialogs.warning(text);
+        else if (kind == "confirm")
+            dialogs.confirm(text);
+        else
+            dialogs.error("Orfelik", text);
+        QCOMPARE(shown, text);
+    }
+
     void errorBoxHasTheStopIcon()
     {
         whenShown<QMessageBox>(

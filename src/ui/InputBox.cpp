@@ -37,6 +37,7 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
 
     auto* label = new QLabel(prompt, this);
     label->setObjectName("Prompt");
+    label->setTextFormat(Qt::PlainText);
     edit_->setObjectName("Edit");
     label->setBuddy(edit_); // the prompt is the field's accessible name
     edit_->setMaxLength(255);

@@ -419,6 +419,18 @@ void TForm1::recordTerm(const QString& term)
     RecForm->Execute();
 }
 
+QString TForm1::askTerm()
+{
+    // A term whose sound name the file system cannot hold would never get its
+    // recording: it is refused and asked again.
+    for (;;) {
+        const QString term = dialogs().inputBox("", "Введите термин:", "");
+        if (term.isEmpty() || FitsNameLimit(DictDir, term + ".wav"))
+            return term;
+        dialogs().warning("Термин слишком длинный для имени звукового файла!");
+    }
+}
+
 void TForm1::appendTerm(const QString& term)
 {
     const int row = terms_->rowCount();
@@ -440,7 +452,8 @@ void TForm1::N18Click()
     const QString name = dialogs().inputBox("", "Введите название словаря:", "");
     if (!name.isEmpty()) {
         EnterFolder(HomeDir);
-        if (!MakeDictionaryFolder(name)) {
+        // A name whose dictionary file could not exist is no valid name either.
+        if (!FitsNameLimit(HomeDir, name + ".ttt") || !MakeDictionaryFolder(name)) {
             dialogs().warning("Словарь с этим именем уже существует!");
             Collapse();
             return;
@@ -448,7 +461,7 @@ void TForm1::N18Click()
         EnterFolder(name);
         DictDir = CurrentFolder();
         for (;;) {
-            const QString term = dialogs().inputBox("", "Введите термин:", "");
+            const QString term = askTerm();
             if (term.isEmpty())
                 break;
             appendTerm(term);
@@ -468,7 +481,7 @@ void TForm1::N102Click()
 {
     if (!expanded_)
         return;
-    const QString term = dialogs().inputBox("", "Введите термин:", "");
+    const QString term = askTerm();
     if (!term.isEmpty()) {
         appendTerm(term);
         recordTerm(term);

@@ -125,6 +125,8 @@ private:
     int collapsedHeight() const;
     QString selectedTerm() const;
     void setStartTestEnabled(bool enabled);
+    // Asks for a new term until it is empty or its sound can be named.
+    QString askTerm();
     void appendTerm(const QString& term);
     void removeTerm(int index);
     void recordTerm(const QString& term);

@@ -98,9 +98,9 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
 void InputBox::refuse(const QString& why)
 {
     // A refused keystroke or paste changes nothing in the field, so the box
-    // tells why, briefly, under the field.
+    // tells why, briefly, just under the box, where it hides none of it.
     QApplication::beep();
-    QToolTip::showText(edit_->mapToGlobal(QPoint(0, edit_->height())), why, edit_, {}, 4000);
+    QToolTip::showText(mapToGlobal(QPoint(edit_->x(), height())), why, edit_, {}, 4000);
 }
 
 QString InputBox::result() const

@@ -5,6 +5,7 @@
 #include "media/MediaPlayer.h"
 #include "media/Sound.h"
 #include "store/Error.h"
+#include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
 #include "ui/InputBox.h"
 
@@ -334,7 +335,9 @@ private slots:
             window.findChild<QPushButton*>("OKButton")->click();
         };
         openThroughTheButton(dictFile);
-        const QByteArray log = ProgramFixture::readFile(fx->home + "/Top.top");
+        const QByteArray log = LineFile::encode(
+            {ResultsLog::makeRow("01.02.2024", "Пётр", 3, 1, "/x/Звери.ttt")}); // an older row
+        ProgramFixture::writeFile(fx->home + "/Top.top", log);
         if (prompt == "term")
             Form1->AddTerm->click();
         else
@@ -354,9 +357,10 @@ private slots:
             QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), sounds);
         } else {
             const QStringList rows = LineFile::load(fx->home + "/Top.top");
-            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.size(), 2);
             QCOMPARE(rows.first().mid(rows.first().indexOf(u' ') + 1, 10), kept);
-            QCOMPARE(ProgramFixture::readFile(fx->home + "/Top.top"), LineFile::encode(rows) + log);
+            QCOMPARE(ProgramFixture::readFile(fx->home + "/Top.top"),
+                     LineFile::encode({rows.first()}) + log);
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <QToolButton>
+#include <unistd.h>
 
 // Creating dictionaries, adding and deleting terms, scripted as a teacher would
 // do them: the prompts answered, each recording held and saved.
@@ -142,6 +143,76 @@ private slots:
         QCOMPARE(fx->script.texts("error"), QStringList{});
         QVERIFY(!QFileInfo::exists(fx->root.path() + "/кот.wav"));
         QVERIFY(!QFileInfo::exists(fx->dictionaries + "/кот.wav"));
+    }
+
+    // A term whose sound name (term + ".wav") is longer than the folder's
+    // file system allows could never get its recording: it is refused at the
+    // prompt, which asks again. The limit is in bytes of the name on disk.
+    void termsTooLongForASoundName_data()
+    {
+        QTest::addColumn<QString>("command"); // "add" or "create"
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("add, 125 Cyrillic letters") << "add" << QString(125, u'я') << true;
+        QTest::addRow("add, 126 Cyrillic letters") << "add" << QString(126, u'я') << false;
+        QTest::addRow("add, 251 Latin letters") << "add" << QString(251, u'a') << true;
+        QTest::addRow("add, 252 Latin letters") << "add" << QString(252, u'a') << false;
+        QTest::addRow("create, 126 Cyrillic letters") << "create" << QString(126, u'я') << false;
+        QTest::addRow("create, 125 Cyrillic letters") << "create" << QString(125, u'я') << true;
+    }
+    void termsTooLongForASoundName()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, term);
+        QFETCH(bool, kept);
+        if (pathconf(QFile::encodeName(fx->root.path()).constData(), _PC_NAME_MAX) != 255)
+            QSKIP("the temporary folder's file system does not allow names of 255 bytes");
+        QString dictFile;
+        if (command == "add") {
+            dictFile = fx->makeDictionary("Слова", {"кошка"});
+            fx->open(dictFile);
+            fx->script.inputs = {term, "мышь"};
+            Form1->AddTerm->click();
+        } else {
+            dictFile = fx->home + "/Звери/Звери.ttt";
+            fx->script.inputs = {"Звери", term, "мышь", ""};
+            Form1->GreateButton->click();
+        }
+        const QString folder = QFileInfo(dictFile).path();
+        QStringList terms = command == "add" ? QStringList{"кошка"} : QStringList{};
+        terms << (kept ? term : "мышь");
+        if (command == "create" && kept)
+            terms << "мышь";
+        QCOMPARE(LineFile::load(dictFile), terms);
+        QCOMPARE(Form1->terms(), terms);
+        for (const QString& each : terms)
+            QVERIFY(QFileInfo(sound(folder, each)).size() > 44);
+        QCOMPARE(fx->script.texts("warning"),
+                 kept ? QStringList{}
+                      : QStringList{"Термин слишком длинный для имени звукового файла!"});
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(fx->script.texts("modal").size(), terms.size() - (command == "add" ? 1 : 0));
+    }
+
+    // The dictionary file is named like the dictionary: a name whose ".ttt"
+    // file could not exist is no valid dictionary name.
+    void aDictionaryNameTooLongForItsFile()
+    {
+        if (pathconf(QFile::encodeName(fx->root.path()).constData(), _PC_NAME_MAX) != 255)
+            QSKIP("the temporary folder's file system does not allow names of 255 bytes");
+        fx->script.inputs = {QString(126, u'я')}; // a folder of 252 bytes, a file of 256
+        Form1->GreateButton->click();
+        QCOMPARE(fx->script.texts("warning"), QStringList{"Словарь с этим именем уже существует!"});
+        QCOMPARE(fx->script.texts("input"), QStringList{"Введите название словаря:"});
+        QCOMPARE(QDir(fx->home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"Nado.wav", "Top.top"}));
+        QVERIFY(!Form1->expanded());
+
+        fx->script.inputs = {QString(125, u'я'), ""};
+        Form1->GreateButton->click();
+        const QString name(125, u'я');
+        QCOMPARE(Form1->DictFile, fx->home + '/' + name + '/' + name + ".ttt");
+        QVERIFY(QFileInfo::exists(Form1->DictFile));
     }
 
     void deletes_data()

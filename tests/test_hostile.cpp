@@ -5,8 +5,15 @@
 #include "media/MediaPlayer.h"
 #include "media/Sound.h"
 #include "store/Error.h"
+#include "store/ResultsLog.h"
+#include "ui/Dialogs.h"
+#include "ui/InputBox.h"
 
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -266,6 +273,95 @@ private slots:
         }
         QCOMPARE(after, expected);
         QVERIFY(Form1->isVisible());
+    }
+
+    // Lines pasted into the real input box through the clipboard, as a term of
+    // the add command and as the learner's name. A line copied with its line
+    // break is kept without it; a paste with a break or a NUL inside is
+    // refused, so no file ever gets a torn line.
+    void pastes_data()
+    {
+        QTest::addColumn<QString>("prompt"); // "term" or "name"
+        QTest::addColumn<QString>("paste");
+        QTest::addColumn<QString>("kept"); // what the file holds; empty when refused
+        QTest::addRow("a term with its CR LF") << "term"
+                                               << "собака\r\n"
+                                               << "собака";
+        QTest::addRow("a term with its LF") << "term"
+                                            << "собака\n"
+                                            << "собака";
+        QTest::addRow("two terms") << "term"
+                                   << "собака\r\nмышь\r\n"
+                                   << "";
+        QTest::addRow("a term with a NUL") << "term" << QString("соба") + QChar(0) + "ка"
+                                           << "";
+        QTest::addRow("an emoji") << "term"
+                                  << "🐈"
+                                  << "";
+        QTest::addRow("a name with its LF") << "name"
+                                            << "Иван\n"
+                                            << "Иван      ";
+        QTest::addRow("a name with a break inside") << "name"
+                                                    << "Ив\r\nан"
+                                                    << "Полиглот  ";
+        QTest::addRow("a name with a NUL") << "name" << QString("Ив") + QChar(0) + "ан"
+                                           << "Полиглот  ";
+    }
+    void pastes()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(QString, paste);
+        QFETCH(QString, kept);
+        const QString asked = prompt == "term" ? "Введите термин:" : "Ваше имя, филолог.";
+        fx->script.answer =
+            [&](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
+            if (call.text == "Введи,дружок,услышанное слово")
+                return std::optional<QString>(fx->lastPlayed());
+            if (call.text != asked)
+                return std::nullopt;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<InputBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QGuiApplication::clipboard()->setText(paste);
+                QTest::keyClick(box->edit(), Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClick(box->edit(), Qt::Key_Return);
+            });
+            return std::optional<QString>(
+                QtDialogs().inputBox(call.caption, call.text, call.value));
+        };
+        fx->script.modal["RecForm"] = [](QDialog& window) {
+            QTest::mousePress(window.findChild<QPushButton*>("RecButton"), Qt::LeftButton);
+            QTest::mouseRelease(window.findChild<QPushButton*>("RecButton"), Qt::LeftButton);
+            window.findChild<QPushButton*>("OKButton")->click();
+        };
+        openThroughTheButton(dictFile);
+        const QByteArray log = LineFile::encode(
+            {ResultsLog::makeRow("01.02.2024", "Пётр", 3, 1, "/x/Звери.ttt")}); // an older row
+        ProgramFixture::writeFile(fx->home + "/Top.top", log);
+        if (prompt == "term")
+            Form1->AddTerm->click();
+        else
+            Form1->StartSpeed->click();
+        QCOMPARE(errors(), QStringList{});
+
+        if (prompt == "term") {
+            const QStringList terms =
+                kept.isEmpty() ? QStringList{"кошка"} : QStringList{"кошка", kept};
+            QCOMPARE(LineFile::load(dictFile), terms);
+            QCOMPARE(ProgramFixture::readFile(dictFile), LineFile::encode(terms));
+            QStringList sounds;
+            for (const QString& term : terms)
+                sounds << term + ".wav";
+            sounds << "Слова.ttt";
+            sounds.sort();
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), sounds);
+        } else {
+            const QStringList rows = LineFile::load(fx->home + "/Top.top");
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows.first().mid(rows.first().indexOf(u' ') + 1, 10), kept);
+            QCOMPARE(ProgramFixture::readFile(fx->home + "/Top.top"),
+                     LineFile::encode({rows.first()}) + log);
+        }
     }
 
     // A term's sound that is a link to a file outside the dictionary folder.

@@ -96,6 +96,54 @@ private slots:
         QVERIFY(QFileInfo::exists(fx->dictionaries + "/кот.Wav"));
     }
 
+    // Ctrl with a click or the space bar toggles a term's selection. Only a
+    // term left selected is played; the list never holds two selected terms.
+    void onlyASelectedTermPlays_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // after a plain click on the first term
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("played");
+        QTest::addRow("Ctrl+click on the selected term")
+            << QStringList{"ctrl-click 0"} << -1 << false;
+        QTest::addRow("Ctrl+click on it twice")
+            << QStringList{"ctrl-click 0", "ctrl-click 0"} << 0 << true;
+        QTest::addRow("Ctrl+click on another term") << QStringList{"ctrl-click 1"} << 1 << true;
+        QTest::addRow("Ctrl+Space on the selected term")
+            << QStringList{"ctrl-space"} << -1 << false;
+        QTest::addRow("Ctrl+Space twice") << QStringList{"ctrl-space", "ctrl-space"} << 0 << true;
+        QTest::addRow("Ctrl+click off, then Down")
+            << QStringList{"ctrl-click 0", "down"} << 1 << true;
+    }
+    void onlyASelectedTermPlays()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, selected);
+        QFETCH(bool, played);
+        auto click = [](int row, Qt::KeyboardModifiers modifiers) {
+            const QModelIndex index = Form1->ListBox1->model()->index(row, 0);
+            QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, modifiers,
+                              Form1->ListBox1->visualRect(index).center());
+        };
+        click(0, Qt::NoModifier);
+        QCOMPARE(Form1->selectedIndex(), 0);
+        QVERIFY(Form1->MediaPlayer->isOpen());
+        for (const QString& step : steps) {
+            Form1->MediaPlayer->close();
+            if (step.startsWith("ctrl-click"))
+                click(step.back().digitValue(), Qt::ControlModifier);
+            else if (step == "ctrl-space")
+                QTest::keyClick(Form1->ListBox1, Qt::Key_Space, Qt::ControlModifier);
+            else
+                QTest::keyClick(Form1->ListBox1, Qt::Key_Down);
+            QVERIFY(Form1->ListBox1->selectionModel()->selectedIndexes().size() <= 1);
+        }
+        QCOMPARE(Form1->selectedIndex(), selected);
+        QCOMPARE(Form1->MediaPlayer->isOpen(), played);
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(fx->script.texts("warning"), QStringList{});
+        QCOMPARE(Form1->terms().size(), 3);
+    }
+
     void enterWithoutASelectionIsAListIndexError()
     {
         key(Qt::Key_Return);

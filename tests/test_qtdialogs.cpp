@@ -3,6 +3,7 @@
 #include "ui/Dialogs.h"
 #include "ui/InputBox.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 // The dialogs the program really shows, driven by keys while they run.
 class QtDialogsTest : public QObject {
@@ -85,6 +87,119 @@ private slots:
         QCOMPARE(dialogs.inputBox("", "", ""), QString(255, u'я'));
     }
 
+    // What a paste through the clipboard leaves in the box. A line copied with
+    // its line break keeps the line; a break or a NUL anywhere else, or a
+    // character that Windows-1251 lacks, refuses the whole paste, and the box
+    // says so. No box ever returns CR, LF or NUL.
+    void inputBoxTakesOneLinePasted_data()
+    {
+        QTest::addColumn<QString>("value"); // the default, fully selected
+        QTest::addColumn<QString>("how");   // "Ctrl+V", "Shift+Insert", "menu", "Home, Ctrl+V"
+        QTest::addColumn<QString>("paste");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("sign"); // the tool tip shown, empty for none
+        const QString oneLine = "Можно ввести только одну строку.";
+        const QString noSuchLetters = "Такие знаки ввести нельзя.";
+        QTest::addRow("a line") << ""
+                                << "Ctrl+V"
+                                << "собака"
+                                << "собака"
+                                << "";
+        QTest::addRow("a line with its LF") << ""
+                                            << "Ctrl+V"
+                                            << "собака\n"
+                                            << "собака"
+                                            << "";
+        QTest::addRow("a line with its CR LF") << "Полиглот"
+                                               << "Ctrl+V"
+                                               << "Иван\r\n"
+                                               << "Иван"
+                                               << "";
+        QTest::addRow("a line with its CR") << ""
+                                            << "Shift+Insert"
+                                            << "собака\r"
+                                            << "собака"
+                                            << "";
+        QTest::addRow("from the menu, with its LF") << ""
+                                                    << "menu"
+                                                    << "собака\n"
+                                                    << "собака"
+                                                    << "";
+        QTest::addRow("in front of text, with its LF") << "кот"
+                                                       << "Home, Ctrl+V"
+                                                       << "собака\n"
+                                                       << "собакакот"
+                                                       << "";
+        QTest::addRow("only a line break") << ""
+                                           << "Ctrl+V"
+                                           << "\r\n"
+                                           << ""
+                                           << "";
+        QTest::addRow("a break inside") << ""
+                                        << "Ctrl+V"
+                                        << "со\nбака"
+                                        << "" << oneLine;
+        QTest::addRow("two lines") << "Полиглот"
+                                   << "Ctrl+V"
+                                   << "Иван\r\nПётр\r\n"
+                                   << "Полиглот" << oneLine;
+        QTest::addRow("two breaks at the end") << ""
+                                               << "Ctrl+V"
+                                               << "собака\n\n"
+                                               << "" << oneLine;
+        QTest::addRow("LF CR at the end") << ""
+                                          << "menu"
+                                          << "собака\n\r"
+                                          << "" << oneLine;
+        QTest::addRow("a break first") << "кот"
+                                       << "Home, Ctrl+V"
+                                       << "\nсобака"
+                                       << "кот" << oneLine;
+        QTest::addRow("a NUL inside") << ""
+                                      << "Ctrl+V" << QString("со") + QChar(0) + "бака"
+                                      << "" << oneLine;
+        QTest::addRow("a NUL at the end")
+            << "Полиглот"
+            << "Shift+Insert" << QString("Иван") + QChar(0) << "Полиглот" << oneLine;
+        QTest::addRow("an emoji") << ""
+                                  << "Ctrl+V"
+                                  << "Ёж 🐈"
+                                  << "" << noSuchLetters;
+        QTest::addRow("an emoji with its LF") << ""
+                                              << "menu"
+                                              << "🐈\n"
+                                              << "" << noSuchLetters;
+    }
+    void inputBoxTakesOneLinePasted()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, how);
+        QFETCH(QString, paste);
+        QFETCH(QString, result);
+        QFETCH(QString, sign);
+        QToolTip::hideText();
+        QString shownSign;
+        whenShown<InputBox>({}, [&](InputBox* box) {
+            QGuiApplication::clipboard()->setText(paste);
+            QCOMPARE(QGuiApplication::clipboard()->text(), paste);
+            QLineEdit* edit = box->edit();
+            if (how.startsWith("Home"))
+                QTest::keyClick(edit, Qt::Key_Home);
+            if (how.endsWith("Ctrl+V"))
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            else if (how == "Shift+Insert")
+                QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+            else
+                QMetaObject::invokeMethod(edit, "paste"); // what the edit menu's item does
+            if (QToolTip::isVisible())
+                shownSign = QToolTip::text();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.inputBox("", "Введите термин:", value), result);
+        QCOMPARE(shownSign, sign);
+        QToolTip::hideText();
+    }
+
     void warningHasOneButtonForEnterAndEsc_data()
     {
         QTest::addColumn<int>("key");
@@ -146,6 +261,47 @@ private slots:
                     box->escapeButton()->click();
             });
         QCOMPARE(dialogs.confirm("Действительно удалить термин?"), yes);
+    }
+
+    // Terms and file names are the user's text: markup in them is shown as typed.
+    void messagesShowTheirTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("warning, a break tag")
+            << "warning"
+            << "Звуковой файл, соответствующий термину <br>, не найден!";
+        QTest::addRow("warning, bold tags")
+            << "warning"
+            << "Звуковой файл, соответствующий термину <b>кот</b>, не найден!";
+        QTest::addRow("warning, an entity") << "warning"
+                                            << "&lt;кот&gt; &amp;";
+        QTest::addRow("confirmation") << "confirm"
+                                      << "<i>Действительно</i> удалить термин?";
+        QTest::addRow("error, a file name") << "error"
+                                            << "Cannot open file /tmp/<b>кот</b>.ttt.";
+    }
+    void messagesShowTheirTextAsTyped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QString shown;
+        whenShown<QMessageBox>(
+            [&](QMessageBox* box) {
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+                QVERIFY(label);
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                shown = label->text();
+            },
+            [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        if (kind == "warning")
+            dialogs.warning(text);
+        else if (kind == "confirm")
+            dialogs.confirm(text);
+        else
+            dialogs.error("Orfelik", text);
+        QCOMPARE(shown, text);
     }
 
     void errorBoxHasTheStopIcon()

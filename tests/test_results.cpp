@@ -116,19 +116,33 @@ private slots:
         QVERIFY(row.endsWith("животные.t"));
     }
 
-    void dateFollowsShortFormatCutToTen_data()
+    // The user's short date when it fits the ten-character field; a longer
+    // one would lose its year when cut, so the day, month and year are written
+    // in digits instead.
+    void dateFollowsShortFormatThatFits_data()
     {
         QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("date");
-        QTest::addRow("Russian") << QLocale(QLocale::Russian) << "12.05.2024";
-        QTest::addRow("American, not padded") << QLocale(QLocale::English) << "5/12/24";
-        QTest::addRow("Hungarian, cut") << QLocale(QLocale::Hungarian) << "2024. 05. ";
+        const QDate may(2024, 5, 12);
+        const QDate december(2026, 12, 22);
+        QTest::addRow("Russian") << QLocale(QLocale::Russian) << may << "12.05.2024";
+        QTest::addRow("Russian, December") << QLocale(QLocale::Russian) << december << "22.12.2026";
+        QTest::addRow("American, not padded") << QLocale(QLocale::English) << may << "5/12/24";
+        QTest::addRow("American, December")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << december << "12/22/26";
+        QTest::addRow("German, short year") << QLocale(QLocale::German) << december << "22.12.26";
+        QTest::addRow("C, too long") << QLocale::c() << december << "22.12.2026";
+        QTest::addRow("Hungarian, too long") << QLocale(QLocale::Hungarian) << may << "12.05.2024";
+        QTest::addRow("Ukrainian") << QLocale(QLocale::Ukrainian) << december << "22.12.26";
     }
-    void dateFollowsShortFormatCutToTen()
+    void dateFollowsShortFormatThatFits()
     {
         QFETCH(QLocale, locale);
+        QFETCH(QDate, day);
         QFETCH(QString, date);
-        QCOMPARE(ResultsLog::rowDate(QDate(2024, 5, 12), locale), date);
+        QCOMPARE(ResultsLog::rowDate(day, locale), date);
+        QVERIFY(date.size() <= 10);
     }
 
     void prependsNewestFirst_data()

@@ -374,6 +374,38 @@ private slots:
         QCOMPARE(script.calls.back().caption, "Запомни!!!");
     }
 
+    // The reminder shows the term as it is spelt, tags and all: the learner
+    // must see the very word.
+    void reminderShowsMarkupAsTyped_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addRow("a break tag") << "<br>";
+        QTest::addRow("bold tags") << "<b>кот</b>";
+        QTest::addRow("an entity") << "&amp;";
+    }
+    void reminderShowsMarkupAsTyped()
+    {
+        QFETCH(QString, term);
+        ScriptedDialogs::Installed script;
+        int redPixels = 0;
+        script.modal["FormError"] = [&](QDialog& window) {
+            auto* label = window.findChild<QLabel*>("LabelError");
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->text(), term);
+            const QImage image = label->grab().toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    redPixels += c.red() > 160 && c.green() < 100 && c.blue() < 100;
+                }
+            }
+            window.close();
+        };
+        TFormError form;
+        form.Remind(term);
+        QVERIFY(redPixels > 20); // letters were drawn
+    }
+
     void reminderLooks()
     {
         TFormError form;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <climits>
 #include <unistd.h>
 
 QString IoErrorText(int errnoValue)
@@ -43,6 +44,16 @@ bool IsPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
            !name.contains(QChar(0));
+}
+
+bool FitsNameLimit(const QString& folder, const QString& name)
+{
+    errno = 0;
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (limit < 0 && errno == 0)
+        return true; // the file system sets no limit
+    // A folder that cannot be asked is held to the usual limit.
+    return QFile::encodeName(name).size() <= (limit > 0 ? limit : NAME_MAX);
 }
 
 bool MakeDictionaryFolder(const QString& name)

@@ -27,5 +27,9 @@ QString FindFile(const QString& name);
 // "..", no "/" and no NUL.
 bool IsPlainFileName(const QString& name);
 
+// Whether a file called name fits the name limit of folder's file system,
+// counted in the bytes the name takes on disk.
+bool FitsNameLimit(const QString& folder, const QString& name);
+
 // The platform's text for a system error code.
 QString IoErrorText(int errnoValue);

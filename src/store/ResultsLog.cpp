@@ -93,7 +93,10 @@ QString DopProb(const QString& text)
 
 QString rowDate(const QDate& date, const QLocale& locale)
 {
-    return locale.toString(date, QLocale::ShortFormat).left(fieldWidth);
+    // A short date longer than the field would lose its year when cut ("22 Dec 202");
+    // day, month and year in digits fit the field whole.
+    const QString shortDate = locale.toString(date, QLocale::ShortFormat);
+    return shortDate.size() <= fieldWidth ? shortDate : date.toString("dd.MM.yyyy");
 }
 
 QString makeRow(const QString& date, const QString& name, int wordCount, int errorsTotal,

@@ -12,6 +12,8 @@ namespace {
 
 void runCentred(QMessageBox& box)
 {
+    // Messages quote terms and file names, which are the user's text, not markup.
+    box.setTextFormat(Qt::PlainText);
     box.winId(); // a native window, so the frame is known before centring
     box.adjustSize();
     centreOnScreen(&box);

@@ -56,13 +56,23 @@ void TermList::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QModelIndex before = currentIndex();
+    const QModelIndex selectedBefore = selectedTerm();
     // Without a current term Qt would take End to the first one.
     if (!before.isValid() && event->key() == Qt::Key_End && model()->rowCount() > 0)
         selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QListView::keyPressEvent(event);
-    // Arrows, paging, Home/End and typing a first letter select by moving.
-    if (currentIndex() != before && currentIndex().isValid() && onClick)
+    // Arrows, paging, Home/End and typing a first letter select by moving;
+    // the space bar (with Ctrl) selects the current term again. A key that
+    // leaves no term selected (Ctrl+Space) plays nothing.
+    const QModelIndex selected = selectedTerm();
+    if (selected.isValid() && (currentIndex() != before || selected != selectedBefore) && onClick)
         onClick();
+}
+
+QModelIndex TermList::selectedTerm() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
 void TermList::mousePressEvent(QMouseEvent* event)
@@ -76,8 +86,9 @@ void TermList::mousePressEvent(QMouseEvent* event)
 void TermList::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
+    // A Ctrl+click on the selected term leaves none selected: nothing to play.
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() &&
-        onClick)
+        selectedTerm().isValid() && onClick)
         onClick();
 }
 
@@ -408,6 +419,18 @@ void TForm1::recordTerm(const QString& term)
     RecForm->Execute();
 }
 
+QString TForm1::askTerm()
+{
+    // A term whose sound name the file system cannot hold would never get its
+    // recording: it is refused and asked again.
+    for (;;) {
+        const QString term = dialogs().inputBox("", "Введите термин:", "");
+        if (term.isEmpty() || FitsNameLimit(DictDir, term + ".wav"))
+            return term;
+        dialogs().warning("Термин слишком длинный для имени звукового файла!");
+    }
+}
+
 void TForm1::appendTerm(const QString& term)
 {
     const int row = terms_->rowCount();
@@ -429,7 +452,8 @@ void TForm1::N18Click()
     const QString name = dialogs().inputBox("", "Введите название словаря:", "");
     if (!name.isEmpty()) {
         EnterFolder(HomeDir);
-        if (!MakeDictionaryFolder(name)) {
+        // A name whose dictionary file could not exist is no valid name either.
+        if (!FitsNameLimit(HomeDir, name + ".ttt") || !MakeDictionaryFolder(name)) {
             dialogs().warning("Словарь с этим именем уже существует!");
             Collapse();
             return;
@@ -437,7 +461,7 @@ void TForm1::N18Click()
         EnterFolder(name);
         DictDir = CurrentFolder();
         for (;;) {
-            const QString term = dialogs().inputBox("", "Введите термин:", "");
+            const QString term = askTerm();
             if (term.isEmpty())
                 break;
             appendTerm(term);
@@ -457,7 +481,7 @@ void TForm1::N102Click()
 {
     if (!expanded_)
         return;
-    const QString term = dialogs().inputBox("", "Введите термин:", "");
+    const QString term = askTerm();
     if (!term.isEmpty()) {
         appendTerm(term);
         recordTerm(term);

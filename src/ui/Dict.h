@@ -27,6 +27,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QModelIndex selectedTerm() const;
 };
 
 // The main window. It owns the program state: the folders, the current
@@ -122,6 +125,8 @@ private:
     int collapsedHeight() const;
     QString selectedTerm() const;
     void setStartTestEnabled(bool enabled);
+    // Asks for a new term until it is empty or its sound can be named.
+    QString askTerm();
     void appendTerm(const QString& term);
     void removeTerm(int index);
     void recordTerm(const QString& term);

@@ -29,6 +29,7 @@ TFormError::TFormError(QWidget* parent)
     resize(95, clientHeight);
 
     LabelError->setObjectName("LabelError");
+    LabelError->setTextFormat(Qt::PlainText); // the term as it is spelt, never markup
     LabelError->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont large = bold;
     large.setPixelSize(wordPixelSize);

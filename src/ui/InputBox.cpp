@@ -3,24 +3,61 @@
 #include "store/LineFile.h"
 #include "ui/Windows.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
-// Refuses a keystroke or paste that the dictionary files could not store,
-// instead of letting it turn into "?" on save.
-class Cp1251Validator : public QValidator {
+bool isBreakOrNul(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == QChar(0);
+}
+
+// Keeps the field to one line of text that the dictionary files and the
+// results log can store (Windows-1251, no CR, LF or NUL). A line pasted with
+// its line break keeps the line; anything else is refused whole, instead of
+// turning into "?" or into a second line on save, and the field says so.
+class OneLineValidator : public QValidator {
 public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
+    OneLineValidator(QLineEdit* edit, std::function<void(const QString&)> refused)
+        : QValidator(edit), refused_(std::move(refused))
     {
-        return LineFile::representable(input) ? Acceptable : Invalid;
     }
+
+    State validate(QString& input, int& cursor) const override
+    {
+        // The text before a change never holds a break, so a break just before
+        // the cursor ends what was just inserted.
+        int end = cursor;
+        if (end > 0 && input[end - 1] == u'\n')
+            --end;
+        if (end > 0 && input[end - 1] == u'\r')
+            --end;
+        if (std::any_of(input.cbegin(), input.cbegin() + end, isBreakOrNul) ||
+            std::any_of(input.cbegin() + cursor, input.cend(), isBreakOrNul)) {
+            refused_("Можно ввести только одну строку.");
+            return Invalid;
+        }
+        const QString line = input.left(end) + input.mid(cursor);
+        if (!LineFile::representable(line)) {
+            refused_("Такие знаки ввести нельзя.");
+            return Invalid;
+        }
+        input = line;
+        cursor = end;
+        return Acceptable;
+    }
+
+private:
+    std::function<void(const QString&)> refused_;
 };
 
 } // namespace
@@ -37,10 +74,11 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
 
     auto* label = new QLabel(prompt, this);
     label->setObjectName("Prompt");
+    label->setTextFormat(Qt::PlainText);
     edit_->setObjectName("Edit");
     label->setBuddy(edit_); // the prompt is the field's accessible name
     edit_->setMaxLength(255);
-    edit_->setValidator(new Cp1251Validator(edit_));
+    edit_->setValidator(new OneLineValidator(edit_, [this](const QString& why) { refuse(why); }));
     edit_->setMinimumWidth(320);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -55,6 +93,14 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
     layout->addWidget(edit_);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void InputBox::refuse(const QString& why)
+{
+    // A refused keystroke or paste changes nothing in the field, so the box
+    // tells why, briefly, just under the box, where it hides none of it.
+    QApplication::beep();
+    QToolTip::showText(mapToGlobal(QPoint(edit_->x(), height())), why, edit_, {}, 4000);
 }
 
 QString InputBox::result() const

@@ -6,8 +6,9 @@ class QLabel;
 class QLineEdit;
 
 // The prompt window: a caption, a prompt line and an edit field of at most 255
-// characters that starts with the default, fully selected. Only text that the
-// dictionary files can store (Windows-1251) can be typed or pasted.
+// characters that starts with the default, fully selected. Only one line of
+// text that the dictionary files can store (Windows-1251, no CR, LF or NUL)
+// can be typed or pasted; a line pasted with its line break loses the break.
 class InputBox : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void refuse(const QString& why);
+
     QString default_;
     QLineEdit* edit_;
 };

@@ -59,9 +59,10 @@ answer() {
 }
 no_reminder() { [ -z "$(e2e_find_window "Запомни!!!")" ] || e2e_fail "the reminder is shown after $1"; }
 
-# A row of the results log, as bytes in hex: the date (the C locale's short
-# format, which the tests run in: "22 Dec 2026", cut to 10 characters), the
-# name, the word count, the error count and the dictionary's file name.
+# A row of the results log, as bytes in hex: the date (the tests run in the C
+# locale, whose short date "22 Dec 2026" is longer than the field, so the row
+# has "22.12.2026"), the name, the word count, the error count and the
+# dictionary's file name.
 # (printf pads to a width in bytes; ${#} counts letters.)
 pad() {
     local text=$1
@@ -70,7 +71,7 @@ pad() {
 }
 row() { printf '%s %s      %s%s%s\r\n' "$1" "$(pad "$2")" "$(pad "$3")" "$(pad "$4")" "$(pad "$5")"; }
 hex() { iconv -f UTF-8 -t CP1251 | od -An -tx1 | tr -d ' \n'; }
-today() { LC_ALL=C date '+%-d %b %Y' | cut -c1-10; }
+today() { LC_ALL=C date '+%d.%m.%Y'; }
 # log_starts_with ROWS...: Top.top begins with these rows ("name|words|errors|
 # dictionary"), in this order, dated the day the test began or the next (a
 # test running over midnight).

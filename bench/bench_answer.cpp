@@ -6,6 +6,7 @@
 // has to do.
 #include "../tests/support/CountingBeeper.h"
 #include "../tests/support/ScriptedDialogs.h"
+#include "../tests/support/SoundFiles.h"
 #include "support/Measure.h"
 
 #include "app/Application.h"
@@ -47,18 +48,11 @@ private:
     qint64 frame_ = 0;
 };
 
+// One second, as a spoken word.
 void writeSound(const QString& path)
 {
-    SF_INFO info{};
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    info.channels = 1;
-    info.samplerate = 22050;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    std::vector<float> samples(22050); // one second, as a spoken word
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(0.3 * std::sin(i * 0.07));
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
+    SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                      SoundFiles::sine(22050, 1, 0.011, 0.3f));
 }
 
 } // namespace

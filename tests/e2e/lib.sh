@@ -425,14 +425,17 @@ e2e_type() {
     xdotool type --clearmodifiers --delay 40 -- "$2"
 }
 
-# e2e_open_dictionary MAIN PATH: Space on the main window's focused open button,
-# PATH typed over whatever the dialog offers, Enter; waits until the window has
-# collapsed for the dialog and expanded with the dictionary.
+# e2e_open_dictionary MAIN PATH [COMMAND...]: Space on the main window's focused
+# open button, PATH typed over whatever the dialog offers, Enter; waits until
+# the window has collapsed for the dialog and expanded with the dictionary.
+# COMMAND, if given, runs with the dialog's window id added once it shows.
 e2e_open_dictionary() {
     local main=$1 path=$2 dialog
+    shift 2
     e2e_key "$main" space
     dialog=$(e2e_wait_window "Open" 30)
     e2e_wait_height "$main" 76 10
+    (($# == 0)) || "$@" "$dialog"
     e2e_key "$dialog" ctrl+a
     e2e_type "$dialog" "$path"
     e2e_key "$dialog" Return

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "support/ProgramFixture.h"
 
+#include "ui/Dictation.h"
 #include "ui/Error.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
@@ -133,6 +134,51 @@ private slots:
             QCOMPARE(firstResultRow().mid(11).simplified(),
                      QString("Иван %1 %2 Слова.ttt").arg(terms.size()).arg(errors));
             QVERIFY(!Form1->expanded());
+        }
+    }
+
+    // The same table against the rule alone, with fakes for its four calls.
+    void rule_data() { dictations_data(); }
+    void rule()
+    {
+        QFETCH(QStringList, terms);
+        QFETCH(QStringList, silent);
+        QFETCH(Answers, answers);
+        QFETCH(int, askings);
+        QFETCH(int, beeps);
+        QFETCH(int, reminders);
+        QFETCH(int, errors);
+
+        QString playing;
+        QStringList asked, reminded;
+        int beeped = 0;
+        const Dictation dictation({
+            .play =
+                [&](const QString& term) {
+                    playing = term;
+                    return !silent.contains(term);
+                },
+            .ask =
+                [&] {
+                    asked << playing;
+                    const QString next = answers.isEmpty() ? "=" : answers.takeFirst();
+                    return next == "<cancel>" ? QString() : next == "=" ? playing : next;
+                },
+            .beep = [&] { ++beeped; },
+            .remind = [&](const QString& term) { reminded << term; },
+        });
+        QStringList working = terms;
+        const Dictation::Outcome outcome = dictation.run(working);
+
+        QCOMPARE(asked.size(), askings);
+        QCOMPARE(beeped, beeps);
+        QCOMPARE(reminded, QStringList(reminders, terms.first()));
+        QCOMPARE(outcome.completed, errors >= 0);
+        if (outcome.completed) {
+            QCOMPARE(outcome.errorsTotal, errors);
+            QCOMPARE(working, QStringList{});
+        } else {
+            QCOMPARE(outcome.errorsTotal, beeps);
         }
     }
 

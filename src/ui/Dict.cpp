@@ -7,6 +7,7 @@
 #include "store/LineFile.h"
 #include "ui/About.h"
 #include "ui/Dialogs.h"
+#include "ui/Dictation.h"
 #include "ui/Error.h"
 #include "ui/Handler.h"
 #include "ui/RecFile.h"
@@ -20,12 +21,10 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QRandomGenerator>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <chrono>
 
 TForm1* Form1 = nullptr;
 
@@ -525,65 +524,43 @@ void TForm1::N22Click()
     const int wordCount = terms_->rowCount();
     Collapse();
 
-    // The test consumes the term list; every way out of it restores the list
-    // from the dictionary file.
-    int errorsTotal = 0;
-    bool completed = false;
+    const Dictation dictation({
+        .play =
+            [this](const QString& term) {
+                Sound(term + ".Wav", PlayedFrom::Test);
+                if (SoundFailed)
+                    dialogs().warning("Звуковой файл, соответствующий термину " + term +
+                                      ", не найден!");
+                return !SoundFailed;
+            },
+        .ask = [] { return dialogs().inputBox("СЛОВАРЬ", "Введи,дружок,услышанное слово", ""); },
+        .beep = [this] { beep(); },
+        .remind = [](const QString& term) { FormError->Remind(term); },
+    });
+    // The test works on a copy of the list, so the window's list stays the
+    // whole dictionary whatever happens meanwhile; every way out of the test
+    // reloads it from the dictionary file all the same, as the file may have
+    // changed.
+    QStringList working = terms_->stringList();
+    Dictation::Outcome outcome;
     try {
-        completed = askEveryTerm(errorsTotal);
-        if (completed)
+        outcome = dictation.run(working);
+        if (outcome.completed)
             EnterFolder(HomeDir);
     } catch (...) {
         RestoreTerms();
         throw;
     }
-    if (!completed) {
+    if (!outcome.completed) {
         RestoreTerms();
         Expand();
         return;
     }
     VicForm->WordCount = wordCount;
-    VicForm->ErrorsTotal = errorsTotal;
+    VicForm->ErrorsTotal = outcome.errorsTotal;
     VicForm->DictFile = DictFile;
     VicForm->RestoreTerms = [this] { RestoreTerms(); };
     VicForm->Execute();
-}
-
-bool TForm1::askEveryTerm(int& errorsTotal)
-{
-    while (terms_->rowCount() > 0) {
-        // Seeded from the clock before every draw.
-        QRandomGenerator random(
-            quint32(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-        const int pick = int(random.bounded(quint32(terms_->rowCount())));
-        const QString term = terms_->index(pick).data().toString();
-
-        int errorsOnWord = 0;
-        QString answer;
-        do {
-            Sound(term + ".Wav", PlayedFrom::Test);
-            if (SoundFailed) {
-                dialogs().warning("Звуковой файл, соответствующий термину " + term +
-                                  ", не найден!");
-                answer = term;
-            } else {
-                answer = dialogs().inputBox("СЛОВАРЬ", "Введи,дружок,услышанное слово", "");
-            }
-            if (answer != term && !answer.isEmpty()) {
-                if (answer == "0")
-                    return false;
-                ++errorsOnWord;
-                beep();
-                ++errorsTotal;
-                if (errorsOnWord > 1)
-                    FormError->Remind(term);
-            }
-        } while (answer != term);
-
-        if (errorsOnWord == 0)
-            terms_->removeRows(pick, 1);
-    }
-    return true;
 }
 
 void TForm1::N15Click()

@@ -130,7 +130,6 @@ private:
     void appendTerm(const QString& term);
     void removeTerm(int index);
     void recordTerm(const QString& term);
-    bool askEveryTerm(int& errorsTotal);
     void closePlayer();
     void beep();
 

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/ApplicationFont.h"
 #include "support/FakeAudioDevice.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -11,9 +12,16 @@
 #include "ui/Vic.h"
 
 #include <QAccessible>
+#include <QHeaderView>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -60,6 +68,90 @@ void activate(QWidget& window)
 {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// The parents whose children the program places by hand.
+QList<QWidget*> placedParents(QWidget& window)
+{
+    QList<QWidget*> parents{&window};
+    if (auto* main = qobject_cast<QMainWindow*>(&window))
+        parents << main->centralWidget();
+    parents << window.findChildren<QWidget*>("Panel1");
+    return parents;
+}
+
+QString named(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                          : widget->objectName();
+}
+
+// Every text of the window shows whole and no control covers another.
+void checkTextsFit(QWidget& window)
+{
+    for (QWidget* parent : placedParents(window)) {
+        QList<QWidget*> children;
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && !widget->isWindow() && widget->isVisibleTo(&window))
+                children << widget;
+        }
+        for (QWidget* child : children) {
+            QVERIFY2(parent->rect().contains(child->geometry()),
+                     qPrintable(named(child) + " sticks out of " + named(parent)));
+            for (QWidget* other : children) {
+                if (other != child)
+                    QVERIFY2(!child->geometry().intersects(other->geometry()),
+                             qPrintable(named(child) + " overlaps " + named(other)));
+            }
+        }
+    }
+    // A button's text shows whole when it fits the area the style draws it in.
+    for (auto* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&window))
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->isDefault() || button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect area =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        QVERIFY2(area.width() >= text.width() && area.height() >= text.height(),
+                 qPrintable(named(button) + " cuts " + button->text()));
+    }
+    for (auto* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || !label->pixmap().isNull())
+            continue;
+        const int height =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        QVERIFY2(label->height() >= height, qPrintable(named(label) + " cuts " + label->text() +
+                                                       QString(" %1 < %2 %3")
+                                                           .arg(label->height())
+                                                           .arg(height)
+                                                           .arg(label->font().toString())));
+        if (!label->wordWrap())
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(named(label) + " cuts " + label->text()));
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(&window)) {
+        QMenuBar* bar = main->menuBar();
+        auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+        QVERIFY2(!extension || !extension->isVisible(), "the menu bar hides menus");
+        for (QAction* menu : bar->actions())
+            QVERIFY2(bar->rect().contains(bar->actionGeometry(menu)), qPrintable(menu->text()));
+    }
+    for (auto* header : window.findChildren<QHeaderView*>()) {
+        for (int section = 0; section < header->count(); ++section) {
+            const QString text =
+                header->model()->headerData(section, header->orientation()).toString();
+            QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
+                     qPrintable("header cuts " + text));
+            QVERIFY2(header->height() >= header->fontMetrics().height() + 2,
+                     qPrintable("header cuts " + text));
+        }
+    }
 }
 
 } // namespace
@@ -349,6 +441,30 @@ private slots:
             }
             QCOMPARE(back, order);
         });
+    }
+
+    // --- Texts in the system font ---------------------------------------------
+
+    void textsFit_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("points"); // the system font; 0 is the default
+        const char* windows[] = {"main",   "main, empty", "recorder", "reminder",
+                                 "result", "results",     "about",    "input box"};
+        for (int points : {0, 14, 20}) {
+            for (const char* window : windows)
+                QTest::addRow("%s, %d pt", window, points) << window << points;
+        }
+    }
+    void textsFit()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, points);
+        ApplicationFont font(points);
+        ProgramFixture::writeFile(
+            dir_.filePath("Top.top"),
+            Files::cp1251("01.01.2024 Иван            12        3         Пример.ttt\r\n"));
+        withWindow(window, [](QWidget& shown) { checkTextsFit(shown); });
     }
 
     // --- Keys ------------------------------------------------------------------

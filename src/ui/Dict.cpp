@@ -35,6 +35,7 @@ constexpr int expandedHeight = 300;
 constexpr int minimumCollapsedHeight = 76;
 constexpr int toolbarHeight = 33;
 constexpr int startClientHeight = 34;
+constexpr int startClientWidth = 342;
 
 } // namespace
 
@@ -124,7 +125,7 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
     bindShortcuts();
 
     move(299, 113);
-    resize(342, menuBar()->sizeHint().height() + startClientHeight);
+    resize(firstWidth(), menuBar()->sizeHint().height() + startClientHeight);
     OpenSpeed->setFocus();
 
     FormCreate();
@@ -280,6 +281,13 @@ void TForm1::SaveTerms(const QString& path)
 }
 
 // --- Window states and availability -------------------------------------------
+
+int TForm1::firstWidth() const
+{
+    // Wide enough for every menu, so none hides behind the menu bar's chevron
+    // in a large system font.
+    return std::max(startClientWidth, menuBar()->sizeHint().width());
+}
 
 int TForm1::collapsedHeight() const
 {

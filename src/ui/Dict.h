@@ -120,6 +120,7 @@ private:
     void bindShortcuts();
     void setOuterHeight(int height);
     int collapsedHeight() const;
+    int firstWidth() const;
     QString selectedTerm() const;
     void setStartTestEnabled(bool enabled);
     void appendTerm(const QString& term);

@@ -467,6 +467,61 @@ private slots:
         withWindow(window, [](QWidget& shown) { checkTextsFit(shown); });
     }
 
+    // --- Focus -----------------------------------------------------------------
+
+    // Every kind of control that takes the focus draws it, also when the
+    // program put the focus there (as at start) rather than the Tab key.
+    void focusShows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control"); // drawn with and without the focus
+        QTest::addColumn<QString>("other");   // has the focus meanwhile
+        QTest::addRow("toolbar button") << "main"
+                                        << "OpenSpeed"
+                                        << "ListBox1";
+        QTest::addRow("term list") << "main"
+                                   << "ListBox1"
+                                   << "OpenSpeed";
+        QTest::addRow("button") << "results"
+                                << "Button"
+                                << "ClearButton";
+        QTest::addRow("results list") << "results"
+                                      << "ListTop"
+                                      << "Button";
+        QTest::addRow("edit field") << "input box"
+                                    << "Edit"
+                                    << "OK";
+        QTest::addRow("dialog button") << "input box"
+                                       << "Cancel"
+                                       << "Edit";
+    }
+    void focusShows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, other);
+        ProgramFixture::writeFile(dir_.filePath("Top.top"), "01.01.2024 row\r\n");
+        withWindow(window, [&](QWidget& shown) {
+            auto find = [&](const QString& name) -> QWidget* {
+                for (auto* widget : shown.findChildren<QWidget*>()) {
+                    if (widget->objectName() == name || accessibleName(widget) == name)
+                        return widget;
+                }
+                return nullptr;
+            };
+            QWidget* drawn = find(control);
+            QWidget* elsewhere = find(other);
+            QVERIFY2(drawn && elsewhere, "no such control");
+            elsewhere->setFocus();
+            QVERIFY(!drawn->hasFocus());
+            const QImage unfocused = drawn->grab().toImage();
+            drawn->setFocus();
+            QVERIFY(drawn->hasFocus());
+            const QImage focused = drawn->grab().toImage();
+            QVERIFY2(focused != unfocused, "the focus does not show");
+        });
+    }
+
     // --- Keys ------------------------------------------------------------------
 
     void keysClose_data()

@@ -8,6 +8,7 @@
 #include "ui/About.h"
 #include "ui/Dialogs.h"
 #include "ui/Error.h"
+#include "ui/Focus.h"
 #include "ui/Handler.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
@@ -20,6 +21,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QShortcut>
 #include <QStringListModel>
@@ -36,6 +38,22 @@ constexpr int minimumCollapsedHeight = 76;
 constexpr int toolbarHeight = 33;
 constexpr int startClientHeight = 34;
 constexpr int startClientWidth = 342;
+
+// A flat glyph button that shows when it has the keyboard focus.
+class GlyphButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            drawFocusMark(*this, painter, rect().adjusted(1, 1, -1, -1));
+        }
+    }
+};
 
 } // namespace
 
@@ -64,6 +82,28 @@ void TermList::keyPressEvent(QKeyEvent* event)
     // Arrows, paging, Home/End and typing a first letter select by moving.
     if (currentIndex() != before && currentIndex().isValid() && onClick)
         onClick();
+}
+
+void TermList::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(viewport());
+        drawFocusMark(*this, painter, viewport()->rect());
+    }
+}
+
+// The focus mark goes round the whole list, not only round the current term.
+void TermList::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TermList::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TermList::mousePressEvent(QMouseEvent* event)
@@ -158,7 +198,7 @@ void TForm1::buildToolbar(QWidget* panel)
         {&TopSpeedButton, "TopSpeedButton", 200, "Результаты теста", "results", &TForm1::N15Click},
     };
     for (const Spec& spec : specs) {
-        auto* button = new QToolButton(panel);
+        auto* button = new GlyphButton(panel);
         button->setObjectName(spec.name);
         button->setGeometry(spec.x, 4, 25, 25);
         button->setIcon(QIcon(QString(":/glyphs/%1.svg").arg(spec.glyph)));

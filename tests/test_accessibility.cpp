@@ -24,6 +24,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 
 // Every window of the program can be used without a mouse: each control a
 // screen reader can reach has a name, Tab goes round the controls in a sensible
@@ -519,6 +520,37 @@ private slots:
             QVERIFY(drawn->hasFocus());
             const QImage focused = drawn->grab().toImage();
             QVERIFY2(focused != unfocused, "the focus does not show");
+        });
+    }
+
+    // The title bar shows each window's own caption: no window leaves it empty
+    // for Qt to fill with the program's file name.
+    void titleBars_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("main") << "main"
+                              << "Орфелик";
+        QTest::addRow("recorder") << "recorder"
+                                  << "Запись";
+        QTest::addRow("reminder") << "reminder"
+                                  << "Запомни!!!";
+        QTest::addRow("result") << "result"
+                                << "Результат.";
+        QTest::addRow("results") << "results"
+                                 << "Результаты.";
+        QTest::addRow("about") << "about"
+                               << "О программе";
+        QTest::addRow("input box") << "input box"
+                                   << "СЛОВАРЬ";
+    }
+    void titleBars()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        withWindow(window, [&](QWidget& shown) {
+            QVERIFY(shown.windowHandle());
+            QCOMPARE(shown.windowHandle()->title(), title);
         });
     }
 

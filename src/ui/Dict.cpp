@@ -13,6 +13,7 @@
 #include "ui/RecFile.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
+#include "ui/Windows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -136,7 +137,7 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
       MediaPlayer(new ::MediaPlayer(audio, this)), terms_(new QStringListModel(this))
 {
     setObjectName("Form1");
-    setWindowTitle("Орфелик");
+    setWindowTitle(programName());
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

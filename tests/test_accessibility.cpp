@@ -492,6 +492,9 @@ private slots:
         QTest::addRow("edit field") << "input box"
                                     << "Edit"
                                     << "OK";
+        QTest::addRow("selectable text") << "about"
+                                         << "Comments"
+                                         << "OKButton";
         QTest::addRow("dialog button") << "input box"
                                        << "Cancel"
                                        << "Edit";

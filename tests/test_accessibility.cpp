@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/ApplicationFont.h"
 #include "support/FakeAudioDevice.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -11,11 +12,19 @@
 #include "ui/Vic.h"
 
 #include <QAccessible>
+#include <QHeaderView>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 
 // Every window of the program can be used without a mouse: each control a
 // screen reader can reach has a name, Tab goes round the controls in a sensible
@@ -60,6 +69,90 @@ void activate(QWidget& window)
 {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// The parents whose children the program places by hand.
+QList<QWidget*> placedParents(QWidget& window)
+{
+    QList<QWidget*> parents{&window};
+    if (auto* main = qobject_cast<QMainWindow*>(&window))
+        parents << main->centralWidget();
+    parents << window.findChildren<QWidget*>("Panel1");
+    return parents;
+}
+
+QString named(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                          : widget->objectName();
+}
+
+// Every text of the window shows whole and no control covers another.
+void checkTextsFit(QWidget& window)
+{
+    for (QWidget* parent : placedParents(window)) {
+        QList<QWidget*> children;
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && !widget->isWindow() && widget->isVisibleTo(&window))
+                children << widget;
+        }
+        for (QWidget* child : children) {
+            QVERIFY2(parent->rect().contains(child->geometry()),
+                     qPrintable(named(child) + " sticks out of " + named(parent)));
+            for (QWidget* other : children) {
+                if (other != child)
+                    QVERIFY2(!child->geometry().intersects(other->geometry()),
+                             qPrintable(named(child) + " overlaps " + named(other)));
+            }
+        }
+    }
+    // A button's text shows whole when it fits the area the style draws it in.
+    for (auto* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&window))
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->isDefault() || button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect area =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        QVERIFY2(area.width() >= text.width() && area.height() >= text.height(),
+                 qPrintable(named(button) + " cuts " + button->text()));
+    }
+    for (auto* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || !label->pixmap().isNull())
+            continue;
+        const int height =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        QVERIFY2(label->height() >= height, qPrintable(named(label) + " cuts " + label->text() +
+                                                       QString(" %1 < %2 %3")
+                                                           .arg(label->height())
+                                                           .arg(height)
+                                                           .arg(label->font().toString())));
+        if (!label->wordWrap())
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(named(label) + " cuts " + label->text()));
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(&window)) {
+        QMenuBar* bar = main->menuBar();
+        auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+        QVERIFY2(!extension || !extension->isVisible(), "the menu bar hides menus");
+        for (QAction* menu : bar->actions())
+            QVERIFY2(bar->rect().contains(bar->actionGeometry(menu)), qPrintable(menu->text()));
+    }
+    for (auto* header : window.findChildren<QHeaderView*>()) {
+        for (int section = 0; section < header->count(); ++section) {
+            const QString text =
+                header->model()->headerData(section, header->orientation()).toString();
+            QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
+                     qPrintable("header cuts " + text));
+            QVERIFY2(header->height() >= header->fontMetrics().height() + 2,
+                     qPrintable("header cuts " + text));
+        }
+    }
 }
 
 } // namespace
@@ -348,6 +441,119 @@ private slots:
                 back.prepend(focusedName());
             }
             QCOMPARE(back, order);
+        });
+    }
+
+    // --- Texts in the system font ---------------------------------------------
+
+    void textsFit_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("points"); // the system font; 0 is the default
+        const char* windows[] = {"main",   "main, empty", "recorder", "reminder",
+                                 "result", "results",     "about",    "input box"};
+        for (int points : {0, 14, 20}) {
+            for (const char* window : windows)
+                QTest::addRow("%s, %d pt", window, points) << window << points;
+        }
+    }
+    void textsFit()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, points);
+        ApplicationFont font(points);
+        ProgramFixture::writeFile(
+            dir_.filePath("Top.top"),
+            Files::cp1251("01.01.2024 Иван            12        3         Пример.ttt\r\n"));
+        withWindow(window, [](QWidget& shown) { checkTextsFit(shown); });
+    }
+
+    // --- Focus -----------------------------------------------------------------
+
+    // Every kind of control that takes the focus draws it, also when the
+    // program put the focus there (as at start) rather than the Tab key.
+    void focusShows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control"); // drawn with and without the focus
+        QTest::addColumn<QString>("other");   // has the focus meanwhile
+        QTest::addRow("toolbar button") << "main"
+                                        << "OpenSpeed"
+                                        << "ListBox1";
+        QTest::addRow("term list") << "main"
+                                   << "ListBox1"
+                                   << "OpenSpeed";
+        QTest::addRow("button") << "results"
+                                << "Button"
+                                << "ClearButton";
+        QTest::addRow("results list") << "results"
+                                      << "ListTop"
+                                      << "Button";
+        QTest::addRow("edit field") << "input box"
+                                    << "Edit"
+                                    << "OK";
+        QTest::addRow("selectable text") << "about"
+                                         << "Comments"
+                                         << "OKButton";
+        QTest::addRow("dialog button") << "input box"
+                                       << "Cancel"
+                                       << "Edit";
+    }
+    void focusShows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, other);
+        ProgramFixture::writeFile(dir_.filePath("Top.top"), "01.01.2024 row\r\n");
+        withWindow(window, [&](QWidget& shown) {
+            auto find = [&](const QString& name) -> QWidget* {
+                for (auto* widget : shown.findChildren<QWidget*>()) {
+                    if (widget->objectName() == name || accessibleName(widget) == name)
+                        return widget;
+                }
+                return nullptr;
+            };
+            QWidget* drawn = find(control);
+            QWidget* elsewhere = find(other);
+            QVERIFY2(drawn && elsewhere, "no such control");
+            elsewhere->setFocus();
+            QVERIFY(!drawn->hasFocus());
+            const QImage unfocused = drawn->grab().toImage();
+            drawn->setFocus();
+            QVERIFY(drawn->hasFocus());
+            const QImage focused = drawn->grab().toImage();
+            QVERIFY2(focused != unfocused, "the focus does not show");
+        });
+    }
+
+    // The title bar shows each window's own caption: no window leaves it empty
+    // for Qt to fill with the program's file name.
+    void titleBars_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("main") << "main"
+                              << "Орфелик";
+        QTest::addRow("recorder") << "recorder"
+                                  << "Запись";
+        QTest::addRow("reminder") << "reminder"
+                                  << "Запомни!!!";
+        QTest::addRow("result") << "result"
+                                << "Результат.";
+        QTest::addRow("results") << "results"
+                                 << "Результаты.";
+        QTest::addRow("about") << "about"
+                               << "О программе";
+        QTest::addRow("input box") << "input box"
+                                   << "СЛОВАРЬ";
+    }
+    void titleBars()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        withWindow(window, [&](QWidget& shown) {
+            QVERIFY(shown.windowHandle());
+            QCOMPARE(shown.windowHandle()->title(), title);
         });
     }
 

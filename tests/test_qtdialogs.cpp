@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 // The dialogs the program really shows, driven by keys while they run.
 class QtDialogsTest : public QObject {
@@ -315,6 +316,54 @@ private slots:
             },
             [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
         dialogs.error("Orfelik", "File not found.");
+    }
+
+    // The window manager shows each box's own title. Qt puts the program's
+    // file name ("orfelik") in the title bar of a window with an empty title,
+    // and with a display name set it would add that to every title; neither
+    // may happen.
+    void titleBars_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("input box without a caption") << "input, no caption"
+                                                     << "Орфелик";
+        QTest::addRow("input box") << "input"
+                                   << "СЛОВАРЬ";
+        QTest::addRow("warning") << "warning"
+                                 << "Warning";
+        QTest::addRow("confirmation") << "confirm"
+                                      << "Confirm";
+        QTest::addRow("error box") << "error"
+                                   << "Orfelik";
+        QTest::addRow("open dialog") << "open"
+                                     << "Open"; // the platform's own text
+    }
+    void titleBars()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QString shown = "(nothing shown)";
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box && box->windowHandle());
+            shown = box->windowHandle()->title();
+            box->close();
+        });
+        if (kind == "input, no caption")
+            dialogs.inputBox("", "Ваше имя, филолог.", "Полиглот");
+        else if (kind == "input")
+            dialogs.inputBox("СЛОВАРЬ", "Введи,дружок,услышанное слово", "");
+        else if (kind == "warning")
+            dialogs.warning("Звуковой файл не найден!");
+        else if (kind == "confirm")
+            dialogs.confirm("Удалить?");
+        else if (kind == "error")
+            dialogs.error("Orfelik", "File not found.");
+        else
+            dialogs.openDictionary({});
+        QCOMPARE(shown, title);
     }
 
     void openDialogOffersDictionariesFirst()

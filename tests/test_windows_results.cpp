@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/ApplicationFont.h"
 #include "support/Files.h"
 
 #include "store/Error.h"
@@ -9,6 +10,7 @@
 #include "ui/Vic.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -332,6 +334,48 @@ private slots:
         QCOMPARE(form.HeaderControl->width(), 500);
     }
 
+    // The rows' fixed-pitch font follows the system font, a whole row fits
+    // the list, and each field starts under its own heading.
+    void resultsColumnsUnderHeader_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addRow("default font") << 0;
+        QTest::addRow("14 pt") << 14;
+        QTest::addRow("20 pt") << 20;
+    }
+    void resultsColumnsUnderHeader()
+    {
+        QFETCH(int, points);
+        ApplicationFont font(points);
+        const QString row =
+            ResultsLog::makeRow("01.01.2024", ResultsLog::DopProb("Иван"), 12, 3, "животные.ttt");
+        QCOMPARE(row.size(), 57);
+        TTopForm form;
+        form.Rows->setStringList({row});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QFontInfo rows(form.ListTop->font());
+        QVERIFY(rows.fixedPitch());
+        QVERIFY(rows.pixelSize() >= 11);
+        if (points > 0)
+            QVERIFY(rows.pixelSize() > 11); // grown with the system font
+        const QFontMetrics metrics(form.ListTop->font());
+        const QRect item = form.ListTop->visualRect(form.Rows->index(0));
+        QVERIFY(metrics.horizontalAdvance(row) < form.ListTop->viewport()->width());
+        const int starts[] = {0, 11, 27, 37, 47}; // date, name, words, errors, dictionary
+        for (int field = 0; field < 5; ++field) {
+            const int x = form.ListTop->viewport()->x() + item.left() +
+                          metrics.horizontalAdvance(row.left(starts[field]));
+            const int left = form.HeaderControl->sectionViewportPosition(field);
+            QVERIFY2(x >= left && x < left + form.HeaderControl->sectionSize(field),
+                     qPrintable(QString("field %1 at %2, heading %3..%4")
+                                    .arg(field)
+                                    .arg(x)
+                                    .arg(left)
+                                    .arg(left + form.HeaderControl->sectionSize(field))));
+        }
+    }
+
     // --- The reminder window ---
 
     void reminderFitsTheTerm_data()
@@ -417,6 +461,56 @@ private slots:
         QCOMPARE(form.LabelError->font().pixelSize(), 21);
         QCOMPARE(form.LabelError->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(form.LabelError->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    }
+
+    // The word shows bold at 21 pixels in Liberation Sans, whose letters fit
+    // the window's 12 pixels a letter; a word that does not fit shrinks, by as
+    // little as it needs and never below the button's text, and one that does
+    // not fit even then widens the window.
+    void reminderWordSize_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("least"); // pixel size; 0 for the button's text size
+        QTest::addRow("кот") << "кот" << 21;
+        QTest::addRow("собака") << "собака" << 21;
+        QTest::addRow("учитель") << "учитель" << 21;
+        QTest::addRow("шоколад") << "шоколад" << 21;
+        QTest::addRow("здравствуйте") << "здравствуйте" << 20;
+        QTest::addRow("праздник") << "праздник" << 19;
+        QTest::addRow("карандаш") << "карандаш" << 19;
+        QTest::addRow("одиннадцать") << "одиннадцать" << 19;
+        QTest::addRow("прилагательное") << "прилагательное" << 20;
+        QTest::addRow("переэкзаменовка") << "переэкзаменовка" << 20;
+        QTest::addRow("ж ten times") << QString(10, u'ж') << 16;
+        QTest::addRow("Ш ten times") << QString(10, u'Ш') << 0;
+    }
+    void reminderWordSize()
+    {
+        QFETCH(QString, word);
+        QFETCH(int, least);
+        ScriptedDialogs::Installed script;
+        TFormError form;
+        form.Remind(word);
+        const QFont font = form.LabelError->font();
+        const int buttonText = QFontInfo(form.ButtonError->font()).pixelSize();
+        QCOMPARE(QFontInfo(font).family(), "Liberation Sans");
+        QVERIFY(font.bold());
+        QVERIFY2(font.pixelSize() <= 21 && font.pixelSize() >= std::max(least, buttonText),
+                 qPrintable(QString("%1 px in %2 of %3")
+                                .arg(font.pixelSize())
+                                .arg(form.LabelError->width())
+                                .arg(form.frameGeometry().width())));
+        QVERIFY(QFontMetrics(font).horizontalAdvance(word) <= form.LabelError->width());
+        if (font.pixelSize() < 21 && font.pixelSize() > buttonText) {
+            QFont larger = font;
+            larger.setPixelSize(font.pixelSize() + 1);
+            QVERIFY(QFontMetrics(larger).horizontalAdvance(word) > form.LabelError->width());
+        }
+        if (form.frameGeometry().width() > std::max(95, 12 * int(word.size()))) {
+            QCOMPARE(font.pixelSize(), buttonText); // widened only at the least size
+            QCOMPARE(form.ButtonError->x(),
+                     qRound(form.frameGeometry().width() * 0.5 - 38)); // still in the middle
+        }
     }
 
     void reminderCentredOnceThenKeepsItsLeftEdge()

@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 
+#include "ui/Fit.h"
 #include "ui/Windows.h"
 
 #include <QFrame>
@@ -58,6 +59,35 @@ TAboutBox::TAboutBox(QWidget* parent)
     OKButton->setGeometry(147, 188, 75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::close);
+    fitTexts();
+}
+
+void TAboutBox::fitTexts()
+{
+    // With a large system font the labels grow, stack without overlapping,
+    // and the panel and the window grow around them; OK stays in the middle.
+    auto* panel = findChild<QFrame*>("Panel1");
+    auto* credit = panel->findChild<QLabel*>("Credit");
+    for (QLabel* label : {ProductName, Version, credit})
+        sizeToText(label);
+    keepBelow(Version, ProductName, 4);
+    keepBelow(credit, Version, 8);
+    keepBelow(Comments, credit, 8);
+    int right = Comments->geometry().right();
+    for (QLabel* label : {ProductName, Version, credit})
+        right = std::max(right, label->geometry().right());
+    Comments->resize(right + 1 - Comments->x(), Comments->height());
+    sizeToText(Comments);
+    panel->resize(sizeToHold(*panel, panel->size(), 8));
+    const QRect drawnOK = OKButton->geometry();
+    growToTexts(OKButton);
+    keepBelow(OKButton, panel, 19);
+    const QSize drawn = size();
+    const QSize grown = drawn.expandedTo(
+        {panel->geometry().right() + 1 + 7, OKButton->geometry().bottom() + 1 + 20});
+    const int growth = grown.width() - drawn.width() - (OKButton->width() - drawnOK.width());
+    OKButton->move(drawnOK.x() + growth / 2, OKButton->y());
+    setFixedSize(grown);
 }
 
 void TAboutBox::showEvent(QShowEvent* event)

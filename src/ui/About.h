@@ -18,6 +18,9 @@ public:
     QLabel* Comments;
     QPushButton* OKButton;
 
+private:
+    void fitTexts();
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

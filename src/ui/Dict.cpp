@@ -9,10 +9,12 @@
 #include "ui/Dialogs.h"
 #include "ui/Dictation.h"
 #include "ui/Error.h"
+#include "ui/Focus.h"
 #include "ui/Handler.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
+#include "ui/Windows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QToolButton>
@@ -34,6 +37,23 @@ constexpr int expandedHeight = 300;
 constexpr int minimumCollapsedHeight = 76;
 constexpr int toolbarHeight = 33;
 constexpr int startClientHeight = 34;
+constexpr int startClientWidth = 342;
+
+// A flat glyph button that shows when it has the keyboard focus.
+class GlyphButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            drawFocusMark(*this, painter, rect().adjusted(1, 1, -1, -1));
+        }
+    }
+};
 
 } // namespace
 
@@ -74,6 +94,28 @@ QModelIndex TermList::selectedTerm() const
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
+void TermList::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(viewport());
+        drawFocusMark(*this, painter, viewport()->rect());
+    }
+}
+
+// The focus mark goes round the whole list, not only round the current term.
+void TermList::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TermList::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void TermList::mousePressEvent(QMouseEvent* event)
 {
     // Only the left button selects; a right click opens the popup and leaves
@@ -105,7 +147,7 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
       MediaPlayer(new ::MediaPlayer(audio, this)), terms_(new QStringListModel(this))
 {
     setObjectName("Form1");
-    setWindowTitle("Орфелик");
+    setWindowTitle(programName());
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -134,7 +176,7 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
     bindShortcuts();
 
     move(299, 113);
-    resize(342, menuBar()->sizeHint().height() + startClientHeight);
+    resize(firstWidth(), menuBar()->sizeHint().height() + startClientHeight);
     OpenSpeed->setFocus();
 
     FormCreate();
@@ -167,7 +209,7 @@ void TForm1::buildToolbar(QWidget* panel)
         {&TopSpeedButton, "TopSpeedButton", 200, "Результаты теста", "results", &TForm1::N15Click},
     };
     for (const Spec& spec : specs) {
-        auto* button = new QToolButton(panel);
+        auto* button = new GlyphButton(panel);
         button->setObjectName(spec.name);
         button->setGeometry(spec.x, 4, 25, 25);
         button->setIcon(QIcon(QString(":/glyphs/%1.svg").arg(spec.glyph)));
@@ -290,6 +332,13 @@ void TForm1::SaveTerms(const QString& path)
 }
 
 // --- Window states and availability -------------------------------------------
+
+int TForm1::firstWidth() const
+{
+    // Wide enough for every menu, so none hides behind the menu bar's chevron
+    // in a large system font.
+    return std::max(startClientWidth, menuBar()->sizeHint().width());
+}
 
 int TForm1::collapsedHeight() const
 {

@@ -24,6 +24,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -123,6 +126,7 @@ private:
     void bindShortcuts();
     void setOuterHeight(int height);
     int collapsedHeight() const;
+    int firstWidth() const;
     QString selectedTerm() const;
     void setStartTestEnabled(bool enabled);
     // Asks for a new term until it is empty or its sound can be named.

@@ -1,8 +1,10 @@
 #include "ui/Error.h"
 
 #include "ui/Dialogs.h"
+#include "ui/Fit.h"
 #include "ui/Windows.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -11,9 +13,21 @@
 TFormError* FormError = nullptr;
 
 namespace {
-constexpr int clientHeight = 78;
-constexpr int labelHeight = 24;
+constexpr int drawnClientHeight = 78;
+constexpr int drawnLabelHeight = 24;
 constexpr int wordPixelSize = 21;
+
+// Liberation Sans has the letter widths of the font the width rule was made
+// for (12 pixels a letter), so a typical word shows at its full size.
+QFont wordFont(int pixelSize)
+{
+    QFont font("Liberation Sans");
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
 } // namespace
 
 TFormError::TFormError(QWidget* parent)
@@ -26,14 +40,12 @@ TFormError::TFormError(QWidget* parent)
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
-    resize(95, clientHeight);
+    resize(95, drawnClientHeight);
 
     LabelError->setObjectName("LabelError");
     LabelError->setTextFormat(Qt::PlainText); // the term as it is spelt, never markup
     LabelError->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont large = bold;
-    large.setPixelSize(wordPixelSize);
-    LabelError->setFont(large);
+    LabelError->setFont(wordFont(wordPixelSize));
     QPalette red = LabelError->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     LabelError->setPalette(red);
@@ -44,6 +56,7 @@ TFormError::TFormError(QWidget* parent)
     ButtonError->setFont(regular);
     ButtonError->setGeometry(10, 40, 75, 25);
     ButtonError->setDefault(true);
+    fitTexts();
     connect(ButtonError, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -54,23 +67,60 @@ void TFormError::Remind(const QString& term)
     const int least = ButtonError->width() + 10;
     if (outerWidth() < least)
         setOuterWidth(ButtonError->width() + 20);
-    // Halves go to the even neighbour, as the default rounding mode does.
-    const int left = static_cast<int>(std::nearbyint(outerWidth() * 0.5 - 38));
-    ButtonError->move(left, ButtonError->y());
+    placeButton();
     fitWord();
     dialogs().runModal(*this);
 }
 
+void TFormError::placeButton()
+{
+    // Halves go to the even neighbour, as the default rounding mode does.
+    const int half = (ButtonError->width() + 1) / 2; // 38 for the 75-pixel button
+    const int left = static_cast<int>(std::nearbyint(outerWidth() * 0.5 - half));
+    ButtonError->move(left, ButtonError->y());
+}
+
+int TFormError::buttonTextSize() const
+{
+    return QFontInfo(ButtonError->font()).pixelSize();
+}
+
+void TFormError::fitTexts()
+{
+    // A system font larger than the word's 21 pixels makes the button and
+    // the word larger, and the window taller to hold them.
+    growToTexts(ButtonError);
+    // Measured as the label measures its text.
+    const QFontMetrics word(wordFont(std::max(wordPixelSize, buttonTextSize())));
+    const int labelHeight =
+        std::max(drawnLabelHeight,
+                 word.boundingRect(QRect(), Qt::AlignHCenter | Qt::AlignTop, "Жу").height());
+    LabelError->resize(width(), labelHeight);
+    keepBelow(ButtonError, LabelError, 4);
+    resize(width(), clientHeight());
+}
+
+int TFormError::clientHeight() const
+{
+    return std::max(drawnClientHeight, ButtonError->geometry().bottom() + 1 + 13);
+}
+
 void TFormError::fitWord()
 {
-    // The width allows 12 pixels a letter; wider letters would cut the very
-    // word the learner should see, so the letters shrink instead.
-    QFont font = LabelError->font();
-    font.setPixelSize(wordPixelSize);
-    while (font.pixelSize() > 8 &&
-           QFontMetrics(font).horizontalAdvance(LabelError->text()) > width())
+    // The width allows 12 pixels a letter; a word of wider letters shrinks so
+    // the learner sees all of it, but never below the button's text. One that
+    // does not fit even then widens the window.
+    const QString& word = LabelError->text();
+    const int least = buttonTextSize();
+    QFont font = wordFont(std::max(wordPixelSize, least));
+    while (font.pixelSize() > least && QFontMetrics(font).horizontalAdvance(word) > width())
         font.setPixelSize(font.pixelSize() - 1);
     LabelError->setFont(font);
+    const int need = QFontMetrics(font).horizontalAdvance(word);
+    if (need > width()) {
+        setOuterWidth(need + outerWidth() - width());
+        placeButton();
+    }
 }
 
 int TFormError::outerWidth() const
@@ -82,7 +132,7 @@ void TFormError::setOuterWidth(int width)
 {
     winId(); // a native window, so the frame is known
     const int frame = frameGeometry().width() - this->width();
-    resize(std::max(0, width - frame), clientHeight);
+    resize(std::max(0, width - frame), clientHeight());
 }
 
 void TFormError::showEvent(QShowEvent* event)
@@ -99,5 +149,5 @@ void TFormError::showEvent(QShowEvent* event)
 void TFormError::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    LabelError->setGeometry(0, 0, width(), labelHeight);
+    LabelError->setGeometry(0, 0, width(), LabelError->height());
 }

@@ -25,6 +25,12 @@ private:
     // The outer width, frame included.
     int outerWidth() const;
     void setOuterWidth(int width);
+    // Grows the button, the word and the window for a large system font.
+    void fitTexts();
+    int clientHeight() const;
+    int buttonTextSize() const;
+    // Puts the button in the middle of the width.
+    void placeButton();
     // Sizes the word so it fits the width.
     void fitWord();
 

@@ -66,7 +66,9 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
                    QWidget* parent)
     : QDialog(parent), default_(value), edit_(new QLineEdit(value, this))
 {
-    setWindowTitle(caption);
+    // With no title of its own, Qt would put the program's file name in the
+    // title bar; the box shows the program's name instead.
+    setWindowTitle(caption.isEmpty() ? programName() : caption);
     // A fixed dialog border: a caption and a close box, nothing to resize with.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

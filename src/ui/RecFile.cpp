@@ -3,6 +3,7 @@
 #include "media/MediaPlayer.h"
 #include "store/Folders.h"
 #include "ui/Dialogs.h"
+#include "ui/Fit.h"
 #include "ui/Handler.h"
 
 #include <QCloseEvent>
@@ -141,12 +142,16 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
 void TRecForm::fitTexts()
 {
     // The layout was drawn for an 11-pixel font; with a larger system font the
-    // texts would be cut, so the buttons and the window grow to hold them.
-    for (QPushButton* button : {OKButton, NoButton})
-        button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
-    const int width =
-        std::max({308, Label1->geometry().right() + 18, NoButton->geometry().right() + 20});
-    setFixedSize(width, 105);
+    // texts would be cut, so the controls and the window grow to hold them.
+    sizeToText(Label1);
+    growToTexts(RecButton, {readyCaption, recordingCaption});
+    growToTexts(OKButton);
+    growToTexts(NoButton);
+    keepBelow(RecButton, Label1, 6);
+    keepBelow(OKButton, RecButton, 7);
+    NoButton->move(NoButton->x(), OKButton->y());
+    keepRightOf(NoButton, OKButton, 23);
+    setFixedSize(sizeToHold(*this, {308, 105}, 16));
 }
 
 void TRecForm::Execute()

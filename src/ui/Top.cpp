@@ -2,6 +2,7 @@
 
 #include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
+#include "ui/Fit.h"
 #include "ui/Handler.h"
 
 #include <QFontDatabase>
@@ -18,8 +19,10 @@ TTopForm* TopForm = nullptr;
 
 namespace {
 
-constexpr int headerHeight = 17;
+constexpr int drawnHeaderHeight = 17;
 constexpr int listHeight = 248;
+constexpr QSize drawnSize(400, 336);
+constexpr int drawnRowPixels = 11;
 
 // Rows 14 pixels high, or as high as the font needs so no glyph is cut.
 class RowDelegate : public QStyledItemDelegate {
@@ -35,21 +38,35 @@ public:
 
 // A Courier-like font whose Cyrillic letters are as wide as its digits, so the
 // columns of the log line up; the system's fixed font when there is none.
-QFont fixedPitchFont()
+QFont fixedPitchFont(int pixelSize)
 {
     for (const char* family : {"Courier New", "Courier", "Liberation Mono", "DejaVu Sans Mono"}) {
         QFont font(family);
         font.setStyleHint(QFont::TypeWriter);
-        // Eleven pixels, so a whole row of 57 characters fits the window.
-        font.setPixelSize(11);
+        font.setPixelSize(pixelSize);
         const QFontMetrics metrics(font);
         if (QFontInfo(font).fixedPitch() &&
             metrics.horizontalAdvance(QStringLiteral("Ж")) == metrics.horizontalAdvance('0'))
             return font;
     }
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(11);
+    fixed.setPixelSize(pixelSize);
     return fixed;
+}
+
+// Eleven pixels, so a whole row of 57 characters fits the window, up to a
+// 10-point (13-pixel) system font; the rows grow with a larger one.
+int rowPixelSize(const QFont& systemFont)
+{
+    const int system = QFontInfo(systemFont).pixelSize();
+    return std::max(drawnRowPixels, qRound(drawnRowPixels * system / 13.0));
+}
+
+// How much wider the rows are than in the drawn 11-pixel font.
+double rowScale(const QFont& rows)
+{
+    const QFontMetricsF drawn(fixedPitchFont(drawnRowPixels));
+    return QFontMetricsF(rows).horizontalAdvance('0') / drawn.horizontalAdvance('0');
 }
 
 } // namespace
@@ -64,7 +81,7 @@ TTopForm::TTopForm(QWidget* parent)
     setObjectName("TopForm");
     setWindowTitle("Результаты.");
     move(309, 144);
-    resize(400, 336);
+    resize(drawnSize);
 
     // The header has columns only; the rows below are whole lines of the log.
     auto* columns = new QStandardItemModel(0, 5, HeaderControl);
@@ -87,7 +104,7 @@ TTopForm::TTopForm(QWidget* parent)
     ListTop->setUniformItemSizes(true);
     ListTop->setItemDelegate(new RowDelegate(ListTop));
     ListTop->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListTop->setFont(fixedPitchFont());
+    ListTop->setFont(fixedPitchFont(rowPixelSize(font())));
     ListTop->setFrameStyle(QFrame::Box | QFrame::Plain);
     ListTop->setLineWidth(1);
     QPalette face = ListTop->palette();
@@ -104,6 +121,34 @@ TTopForm::TTopForm(QWidget* parent)
 
     setTabOrder(ListTop, Button);
     setTabOrder(Button, ClearButton);
+    fitTexts();
+}
+
+void TTopForm::fitTexts()
+{
+    // The columns widen with the rows' font so the fields stay under their
+    // headings, and each is at least as wide as its heading.
+    const double scale = std::max(1.0, rowScale(ListTop->font()));
+    for (int i = 0; i < HeaderControl->count(); ++i) {
+        const int drawn = qRound(HeaderControl->sectionSize(i) * scale);
+        HeaderControl->resizeSection(i, std::max(drawn, HeaderControl->sectionSizeHint(i)));
+    }
+    HeaderControl->setGeometry(0, 0, width(), headerHeight());
+    ListTop->setGeometry(0, headerHeight(), width(), listHeight);
+    for (QPushButton* button : {Button, ClearButton}) {
+        growToTexts(button);
+        keepBelow(button, ListTop, 11);
+    }
+    keepRightOf(ClearButton, Button, 19);
+    const int wide = std::max({qRound(width() * scale), HeaderControl->length(),
+                               ClearButton->geometry().right() + 1 + 20});
+    // The header and the list span the width, so only the height is taken.
+    resize(wide, sizeToHold(*this, size(), 35).height());
+}
+
+int TTopForm::headerHeight() const
+{
+    return std::max(drawnHeaderHeight, HeaderControl->fontMetrics().height() + 2);
 }
 
 void TTopForm::Execute()
@@ -127,6 +172,6 @@ void TTopForm::ClearButtonClick()
 void TTopForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    HeaderControl->setGeometry(0, 0, width(), headerHeight);
-    ListTop->setGeometry(0, headerHeight, width(), listHeight);
+    HeaderControl->setGeometry(0, 0, width(), headerHeight());
+    ListTop->setGeometry(0, headerHeight(), width(), listHeight);
 }

@@ -32,6 +32,9 @@ protected:
 
 private:
     void FormShow();
+    // Grows the columns, the buttons and the window for a large system font.
+    void fitTexts();
+    int headerHeight() const;
 };
 
 extern TTopForm* TopForm;

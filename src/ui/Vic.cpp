@@ -2,6 +2,7 @@
 
 #include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
+#include "ui/Fit.h"
 #include "ui/Handler.h"
 
 #include <QCloseEvent>
@@ -28,6 +29,7 @@ TVicForm::TVicForm(QWidget* parent)
     Button1->setObjectName("Button1");
     Button1->setGeometry(120, 56, 75, 25);
     Button1->setDefault(true);
+    growToTexts(Button1);
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -44,8 +46,16 @@ void TVicForm::FormShow()
     Name = DopProb(dialogs().inputBox("", "Ваше имя, филолог.", "Полиглот").left(10));
     Label1->setText(QString("Слов - %1. Ошибок - %2").arg(WordCount).arg(ErrorsTotal));
     Label1->adjustSize();
+    fitTexts();
     ResultsLog::prepend(ResultsLog::fileName,
                         ResultsLog::makeRow(Date, Name, WordCount, ErrorsTotal, DictFile));
+}
+
+void TVicForm::fitTexts()
+{
+    // A large system font makes the summary taller and wider than drawn.
+    keepBelow(Button1, Label1, 8);
+    resize(sizeToHold(*this, size(), 16));
 }
 
 void TVicForm::FormClose()

@@ -40,6 +40,7 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    void fitTexts();
 };
 
 extern TVicForm* VicForm;

@@ -4,6 +4,11 @@
 #include <QScreen>
 #include <QWidget>
 
+QString programName()
+{
+    return QStringLiteral("Орфелик");
+}
+
 void centreOnScreen(QWidget* window)
 {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

@@ -132,16 +132,9 @@ e2e_log "four askings played $heard_so_far s of sound"
 
 # --- The result ---------------------------------------------------------------
 
-# The name prompt is an input box without a title: its WM_NAME is empty (Qt
-# still puts the application's name in _NET_WM_NAME, which a window manager
-# would show).
-untitled_window() {
-    local wid
-    for wid in $(xdotool search --onlyvisible --class '^orfelik$' 2>/dev/null); do
-        [ "$(xprop -id "$wid" WM_NAME 2>/dev/null)" = "WM_NAME(STRING) = " ] && echo "$wid" && return 0
-    done
-    return 1
-}
+# The name prompt is an input box without a caption: its title bar shows the
+# program's name, never the file name Qt would put there.
+untitled_window() { e2e_untitled_box "$main"; }
 wait_untitled() {
     local wid="" deadline=$((SECONDS + $1))
     until wid=$(untitled_window); do
@@ -152,6 +145,10 @@ wait_untitled() {
     echo "$wid"
 }
 prompt=$(wait_untitled 20)
+e2e_output_has '^_NET_WM_NAME.*= "Орфелик"$' xprop -id "$prompt" _NET_WM_NAME ||
+    e2e_fail "the name prompt's title bar: $(xprop -id "$prompt" _NET_WM_NAME)"
+e2e_no_file_name_titles
+e2e_log "the name prompt is titled \"Орфелик\""
 # Its default, "Полиглот", is selected: typing replaces it.
 answer "$prompt" "Иван"
 result=$(e2e_wait_window "Результат." 20)

@@ -9,21 +9,8 @@ program=$1
 REC_BUTTON=(144 44)
 SAVE_BUTTON=(92 76)
 
-# The visible window of the program whose title is empty (the input boxes),
-# other than window $1; prints its id. Qt puts the program's name into
-# _NET_WM_NAME then, so the title is read from WM_NAME; the root window has an
-# empty name too, but no class.
-untitled_window() {
-    local wid
-    for wid in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-        [ "$wid" != "${1:-}" ] || continue
-        e2e_output_has '^WM_CLASS.*"orfelik"' xprop -id "$wid" WM_CLASS || continue
-        e2e_output_has '^WM_NAME[^=]*= *("")?$' xprop -id "$wid" WM_NAME || continue
-        echo "$wid"
-        return 0
-    done
-    return 1
-}
+# The input box without a caption, other than window $1; prints its id.
+untitled_window() { e2e_untitled_box "${1:-}"; }
 
 # wait_untitled [NOT_WID]: waits for an input box (other than NOT_WID); prints its id.
 wait_untitled() {

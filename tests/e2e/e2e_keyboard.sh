@@ -11,14 +11,8 @@
 # status 0.
 source "$(dirname "$0")/lib.sh"
 program=$1
-# A window with an empty caption (the name's input box) has an empty WM_NAME;
-# it is found by the program's window class instead.
-class=$(basename "$program")
-find_untitled() {
-    local named
-    named=$(xdotool search --onlyvisible --name '^$' 2>/dev/null || true)
-    xdotool search --onlyvisible --class "^$class\$" 2>/dev/null | grep -Fx -- "$named" | head -n 1
-}
+# The name's input box has no caption of its own (lib.sh).
+find_untitled() { e2e_untitled_box; }
 # focus_untitled: gives the keyboard to that window once it is there; tried
 # until it holds, as a window may show and go while the program moves on.
 focus_untitled() {

@@ -340,6 +340,31 @@ e2e_wait_gone() {
     done
 }
 
+# e2e_untitled_box [NOT_WID...]: the visible input box that has no caption of
+# its own (the names of a new dictionary and its terms, the learner's name),
+# other than the windows given; prints its id. Its title bar shows the
+# program's name, as the main window's does, so it is told apart as a dialog.
+e2e_untitled_box() {
+    local wid
+    for wid in $(xdotool search --onlyvisible --name '^Орфелик$' 2>/dev/null); do
+        [[ " $* " == *" $wid "* ]] && continue
+        e2e_output_has '_NET_WM_WINDOW_TYPE_DIALOG' xprop -id "$wid" _NET_WM_WINDOW_TYPE || continue
+        echo "$wid"
+        return 0
+    done
+    return 1
+}
+
+# e2e_no_file_name_titles: fails if a window of the program shows the
+# program's file name as its title, as Qt does for a window with none.
+e2e_no_file_name_titles() {
+    local wid
+    for wid in $(xdotool search --onlyvisible --class '^orfelik$' 2>/dev/null); do
+        ! e2e_output_has '^_NET_WM_NAME.*= "orfelik"$' xprop -id "$wid" _NET_WM_NAME ||
+            e2e_fail "window $wid is titled with the file name \"orfelik\""
+    done
+}
+
 # e2e_window_height WID / e2e_window_width WID: the window's size in pixels
 # (there is no window manager, so no frame: this is the outer size).
 e2e_window_height() { xwininfo -id "$1" | awk '/^ *Height:/ {print $2}'; }

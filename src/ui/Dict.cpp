@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -269,17 +270,39 @@ QString TForm1::selectedTerm() const
     return terms_->index(index).data().toString();
 }
 
+namespace {
+
+// The bytes of a regular file of the given size, or nothing when it is not one.
+std::optional<QByteArray> bytesOf(const QString& path, qint64 size)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() != size || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(size + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() != size)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
 void TForm1::LoadTerms(const QString& path)
 {
     onDisk_ = LineFile::load(path);
+    onDiskBytes_.reset();
     showTerms(onDisk_);
 }
 
 void TForm1::SaveTerms(const QString& path)
 {
     const QStringList lines = terms_->stringList();
+    onDiskBytes_.reset();
     LineFile::save(path, lines);
     onDisk_ = lines;
+    // Kept so the next edit sees at the cost of a read, not of decoding the
+    // file, that it is unchanged.
+    onDiskBytes_ = bytesOf(path, QFileInfo(path).size());
 }
 
 void TForm1::showTerms(const QStringList& lines)
@@ -290,6 +313,8 @@ void TForm1::showTerms(const QStringList& lines)
 
 std::optional<QStringList> TForm1::changedOnDisk()
 {
+    if (onDiskBytes_ && bytesOf(DictFile, onDiskBytes_->size()) == onDiskBytes_)
+        return std::nullopt;
     QStringList lines;
     try {
         lines = LineFile::load(DictFile);
@@ -301,6 +326,7 @@ std::optional<QStringList> TForm1::changedOnDisk()
     if (lines == onDisk_)
         return std::nullopt;
     onDisk_ = lines;
+    onDiskBytes_.reset();
     return lines;
 }
 
@@ -432,6 +458,7 @@ void TForm1::N13Click()
     DictFile.clear();
     terms_->setStringList({});
     onDisk_.clear();
+    onDiskBytes_.reset();
     Collapse();
 }
 
@@ -485,6 +512,7 @@ void TForm1::N18Click()
     DictFile.clear();
     terms_->setStringList({});
     onDisk_.clear();
+    onDiskBytes_.reset();
     Raz();
     const QString name = dialogs().inputBox("", "Введите название словаря:", "");
     if (!name.isEmpty()) {

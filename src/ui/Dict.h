@@ -144,6 +144,8 @@ private:
     // a change an earlier failed save kept only there); otherwise another
     // copy changed the file, and the edit is made to the file's own lines.
     QStringList onDisk_;
+    // The file's bytes as this copy last wrote them, when it did.
+    std::optional<QByteArray> onDiskBytes_;
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
 };
 

@@ -322,6 +322,10 @@ private slots:
             QCOMPARE(mine, expected);
         }
         QCOMPARE(lines.size(), first.size() + tags.size() * (deletes ? count / 2 : count));
+        int turns = 0;
+        for (qsizetype i = first.size() + 1; i < lines.size(); ++i)
+            turns += lines[i].left(1) != lines[i - 1].left(1);
+        QVERIFY2(turns > 0, "the copies did not run at the same time");
         QVERIFY(!QFileInfo::exists(file + ".lock"));
     }
 
@@ -494,6 +498,7 @@ private slots:
         }
         const bool userEntry = lock == "folder" || lock == "FIFO" || lock == "link";
         QCOMPARE(QFileInfo(lockFile).isSymLink() || QFileInfo::exists(lockFile), userEntry);
+        QVERIFY(!QFileInfo::exists(lockFile + ".rmlock"));
         if (lock == "folder")
             QVERIFY(QFileInfo(lockFile + "/inside").isDir());
     }

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QLockFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -426,10 +427,11 @@ private slots:
     // dictionary are written, or the user is told at once that they were not.
     void aLockNeverFreezes_data()
     {
-        QTest::addColumn<QString>("command"); // "test" writes the log, "add" the dictionary
+        // "test" and "clear" write the log, "add" the dictionary.
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("lock");
         QTest::addColumn<bool>("written");
-        for (const QString command : {"test", "add"}) {
+        for (const QString command : {"test", "clear", "add"}) {
             for (const char* lock : {"folder", "FIFO", "link", "empty file", "not a lock",
                                      "other computer", "copy that died"})
                 QTest::addRow("%s, %s", qPrintable(command), lock) << command << lock << true;
@@ -442,7 +444,10 @@ private slots:
         QFETCH(QString, lock);
         QFETCH(bool, written);
         const QString dictFile = fx->makeDictionary("Слова", {"кошка"});
-        const QString target = command == "test" ? fx->home + "/Top.top" : dictFile;
+        const bool log = command != "add";
+        const QString target = log ? fx->home + "/Top.top" : dictFile;
+        if (command == "clear")
+            ProgramFixture::writeFile(target, LineFile::encode({"старая строка"}));
         const QString lockFile = target + ".lock";
         std::unique_ptr<QProcess> holder;
         if (lock == "folder") {
@@ -476,6 +481,14 @@ private slots:
         auto runCommand = [&] {
             if (command == "test")
                 return LineFile::encode({finishTest(dictFile)}) + before;
+            if (command == "clear") {
+                fx->script.modal["TopForm"] = [](QDialog& window) {
+                    window.findChild<QPushButton*>("ClearButton")->click();
+                    window.close();
+                };
+                Form1->N15Click();
+                return QByteArray();
+            }
             fx->open(dictFile);
             fx->script.inputs = {"новое"};
             Form1->AddTerm->click();
@@ -486,8 +499,8 @@ private slots:
             QCOMPARE(errors(), QStringList{});
             QCOMPARE(ProgramFixture::readFile(target), after);
         } else {
-            QCOMPARE(errors(), QStringList{"Cannot create file " +
-                                           (command == "test" ? "Top.top" : dictFile) + "."});
+            QCOMPARE(errors(),
+                     QStringList{"Cannot create file " + (log ? "Top.top" : dictFile) + "."});
             QCOMPARE(ProgramFixture::readFile(target), before);
             // Once the other copy is done, the next command goes in.
             holder->closeWriteChannel();

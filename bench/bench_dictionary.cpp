@@ -1,4 +1,5 @@
-// Loading and showing big dictionaries, beside reading and decoding the file alone.
+// Loading and showing big dictionaries, beside reading and decoding the file
+// alone; deleting a term from them, beside writing the file alone.
 #include "../tests/support/FakeAudioDevice.h"
 #include "../tests/support/ScriptedDialogs.h"
 #include "support/Measure.h"
@@ -51,6 +52,18 @@ int main(int argc, char** argv)
         });
         const QString what = QString("open and show %1 terms").arg(terms);
         report(qPrintable(what), shown, "read and decode the file", floor);
+
+        // Each run deletes the last term; the list stays as long, give or take.
+        const QStringList lines = LineFile::load(path);
+        const double written = medianMs(runs, [&] { LineFile::save(path, lines); });
+        const double deleted = medianMs(runs, [&] {
+            form.ListBox1->setCurrentIndex(
+                form.ListBox1->model()->index(form.ListBox1->model()->rowCount() - 1, 0));
+            script.confirms.push_back(true);
+            form.N101Click();
+        });
+        const QString edit = QString("delete a term from %1 terms").arg(terms);
+        report(qPrintable(edit), deleted, "write the file", written);
     }
     return 0;
 }

@@ -5,7 +5,9 @@
 #include "ui/Vic.h"
 
 #include <QDeadlineTimer>
+#include <QLockFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -123,6 +125,49 @@ int edits(const QString& tag, int count)
     return copy.failed() ? 1 : 0;
 }
 
+// Opens the shared dictionary `file` and adds `count` terms tagged `tag`; with
+// deletes, every second one also deletes the term it added before.
+int adds(const QString& tag, const QString& file, int count, bool deletes)
+{
+    Copy copy(tag);
+    copy.script.opens.push_back(file);
+    Form1->OpenSpeed->click();
+    for (int i = 0; i < count && !copy.failed(); ++i) {
+        copy.script.inputs.push_back(QString("%1новое%2").arg(tag).arg(i));
+        Form1->AddTerm->click();
+        if (deletes && i % 2 == 1) {
+            const int row = int(Form1->terms().indexOf(QString("%1новое%2").arg(tag).arg(i - 1)));
+            if (row < 0)
+                return 3;
+            Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(row, 0));
+            copy.script.confirms.push_back(true);
+            Form1->N101Click();
+        }
+        // Each command leaves the list as the file was when it wrote it, with
+        // this copy's own terms as they should be.
+        const bool deleted = deletes && i % 2 == 1;
+        const QStringList shown = Form1->terms();
+        if (!shown.contains(QString("%1новое%2").arg(tag).arg(i)) ||
+            (i > 0 && shown.contains(QString("%1новое%2").arg(tag).arg(i - 1)) == deleted))
+            return 4;
+    }
+    return copy.failed() ? 1 : 0;
+}
+
+// Holds a lock on the file path until its standard input closes; says
+// "locked" once it holds it.
+int holdLock(const QString& path)
+{
+    QLockFile lock(path + ".lock");
+    if (!lock.lock())
+        return 1;
+    std::puts("locked");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
 } // namespace Driver
 
 class ConcurrencyTest : public QObject {
@@ -131,7 +176,8 @@ class ConcurrencyTest : public QObject {
     std::unique_ptr<ProgramFixture> fx;
 
     // Runs one copy per tag at the same time, each in the home folder.
-    void runCopies(const QString& mode, const QStringList& tags, int count)
+    void runCopies(const QString& mode, const QStringList& tags, int count,
+                   const QStringList& more = {})
     {
         std::vector<std::unique_ptr<QProcess>> copies;
         for (const QString& tag : tags) {
@@ -139,7 +185,7 @@ class ConcurrencyTest : public QObject {
             copy->setWorkingDirectory(fx->home);
             copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             copy->start(QCoreApplication::applicationFilePath(),
-                        {mode, tag, QString::number(count)});
+                        QStringList{mode, tag, QString::number(count)} + more);
             QVERIFY(copy->waitForStarted());
             copies.push_back(std::move(copy));
         }
@@ -152,6 +198,38 @@ class ConcurrencyTest : public QObject {
             QCOMPARE(copy->exitCode(), 0);
         }
     }
+
+    // Another copy of the program holding the lock of path, until it is
+    // released or killed.
+    std::unique_ptr<QProcess> holdLock(const QString& path)
+    {
+        auto holder = std::make_unique<QProcess>();
+        holder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder->start(QCoreApplication::applicationFilePath(), {"--hold-lock", path});
+        QDeadlineTimer limit(60000);
+        while (!holder->canReadLine() && !limit.hasExpired())
+            holder->waitForReadyRead(1000);
+        if (holder->readLine() != "locked\n")
+            return nullptr;
+        return holder;
+    }
+
+    // Finishes a test on dictFile as the learner "Аня"; the row it logs.
+    QString finishTest(const QString& dictFile)
+    {
+        fx->script.answer =
+            [this](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
+            if (call.text == "Ваше имя, филолог.")
+                return std::optional<QString>("Аня");
+            return std::optional<QString>(fx->lastPlayed());
+        };
+        fx->open(dictFile);
+        Form1->StartSpeed->click();
+        return ResultsLog::makeRow(ResultsLog::rowDate(QDate::currentDate()), "Аня", 1, 0,
+                                   dictFile);
+    }
+
+    QStringList errors() const { return fx->script.texts("error"); }
 
 private slots:
     void init() { fx = std::make_unique<ProgramFixture>(); }
@@ -211,11 +289,243 @@ private slots:
         }
         QCOMPARE(ProgramFixture::readFile(fx->home + "/Top.top"), log);
     }
+
+    void twoCopiesEditOneDictionary_data()
+    {
+        QTest::addColumn<bool>("deletes");
+        QTest::addRow("each adds 50 terms") << false;
+        QTest::addRow("each adds 50 terms and deletes every second") << true;
+    }
+    void twoCopiesEditOneDictionary()
+    {
+        QFETCH(bool, deletes);
+        const QStringList tags{"А", "Б"};
+        const QStringList first{"кошка", "собака"};
+        const QString file = fx->makeDictionary("Общий", first);
+        constexpr int count = 50;
+        runCopies("--adds", tags, count, {file, deletes ? "deletes" : "adds"});
+
+        const QByteArray bytes = ProgramFixture::readFile(file);
+        const QStringList lines = LineFile::decode(bytes);
+        // Every line whole, in the file's own layout.
+        QCOMPARE(LineFile::encode(lines), bytes);
+        QCOMPARE(lines.mid(0, first.size()), first);
+        for (const QString& tag : tags) {
+            QStringList mine;
+            for (const QString& line : lines) {
+                if (line.startsWith(tag + "новое"))
+                    mine << line;
+            }
+            QStringList expected;
+            for (int i = 0; i < count; ++i) {
+                if (!deletes || i % 2 == 1)
+                    expected << QString("%1новое%2").arg(tag).arg(i);
+            }
+            QCOMPARE(mine, expected);
+        }
+        QCOMPARE(lines.size(), first.size() + tags.size() * (deletes ? count / 2 : count));
+        int turns = 0;
+        for (qsizetype i = first.size() + 1; i < lines.size(); ++i)
+            turns += lines[i].left(1) != lines[i - 1].left(1);
+        QVERIFY2(turns > 0, "the copies did not run at the same time");
+        QVERIFY(!QFileInfo::exists(file + ".lock"));
+    }
+
+    // Another copy changes the dictionary between this copy's reading it and
+    // its edit (or while its recorder is open): the edit is made to the file
+    // as it is then, and the list shows what the file holds.
+    void anEditAfterAnotherCopysChange_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("changed"); // what the other copy wrote
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("soundsGone");
+        const QStringList ab{"кошка", "собака"};
+        QTest::addRow("add") << "add" << ab << -1 << QStringList{"кошка", "собака", "мышь"}
+                             << QStringList{"кошка", "собака", "мышь", "новое"} << QStringList{};
+        QTest::addRow("add, changed while recording")
+            << "record" << ab << -1 << QStringList{"мышь", "собака"}
+            << QStringList{"мышь", "собака", "новое"} << QStringList{};
+        QTest::addRow("create, file made while recording")
+            << "create" << ab << -1 << QStringList{"мышь"} << QStringList{"мышь", "новое"}
+            << QStringList{};
+        QTest::addRow("delete, the term moved")
+            << "delete" << ab << 1 << QStringList{"мышь", "кошка", "собака"}
+            << QStringList{"мышь", "кошка"} << QStringList{"собака"};
+        QTest::addRow("delete, the term already gone")
+            << "delete" << ab << 1 << QStringList{"кошка"} << QStringList{"кошка"} << QStringList{};
+        QTest::addRow("delete, the second of two equal terms")
+            << "delete" << QStringList{"кот", "пёс", "кот"} << 2
+            << QStringList{"кот", "пёс", "кот", "ёж"} << QStringList{"кот", "пёс", "ёж"}
+            << QStringList{"кот"};
+        QTest::addRow("delete, the second of two equal terms, the first gone")
+            << "delete" << QStringList{"кот", "пёс", "кот"} << 2 << QStringList{"пёс", "кот"}
+            << QStringList{"пёс", "кот"} << QStringList{};
+        QTest::addRow("play, the silent term moved")
+            << "play" << ab << 1 << QStringList{"мышь", "кошка", "собака"}
+            << QStringList{"мышь", "кошка"} << QStringList{};
+        QTest::addRow("play, the silent term already gone")
+            << "play" << ab << 1 << QStringList{"кошка"} << QStringList{"кошка"} << QStringList{};
+    }
+    void anEditAfterAnotherCopysChange()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, opened);
+        QFETCH(int, selected);
+        QFETCH(QStringList, changed);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, soundsGone);
+        QString file =
+            fx->makeDictionary("Слова", opened, command == "play" ? opened : QStringList{});
+        const QString folder = QFileInfo(file).path();
+        fx->open(file);
+        auto otherCopyWrites = [&] { LineFile::save(file, changed); };
+        if (command == "create") {
+            file = fx->home + "/Новый/Новый.ttt";
+            fx->script.inputs = {"Новый", "новое", ""};
+        } else {
+            fx->script.inputs = {"новое"};
+        }
+        if (command == "record" || command == "create") {
+            // Nothing is locked while the recorder is open.
+            fx->script.modal["RecForm"] = [&](QDialog& window) {
+                QVERIFY(!QFileInfo::exists(file + ".lock"));
+                otherCopyWrites();
+                window.close();
+            };
+        } else {
+            otherCopyWrites();
+        }
+        if (selected >= 0)
+            Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(selected, 0));
+
+        if (command == "add" || command == "record") {
+            Form1->AddTerm->click();
+        } else if (command == "create") {
+            Form1->GreateButton->click();
+        } else if (command == "delete") {
+            fx->script.confirms = {true};
+            Form1->N101Click();
+        } else {
+            Form1->ListBox1Click();
+            QCOMPARE(fx->script.texts("warning"),
+                     QStringList{"Соответствующий звуковой файл не найден! Термин удаляется!"});
+        }
+        QCOMPARE(errors(), QStringList{});
+        QCOMPARE(LineFile::load(file), expected);
+        QCOMPARE(Form1->terms(), expected);
+        QVERIFY(!QFileInfo::exists(file + ".lock"));
+        if (command == "delete") {
+            for (const QString& term : QSet<QString>(opened.begin(), opened.end()))
+                QCOMPARE(QFileInfo::exists(folder + '/' + term + ".wav"),
+                         !soundsGone.contains(term));
+        }
+    }
+
+    // Whatever stands at the name of a lock, the results log and the
+    // dictionary are written, or the user is told at once that they were not.
+    void aLockNeverFreezes_data()
+    {
+        // "test" and "clear" write the log, "add" the dictionary.
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("written");
+        for (const QString command : {"test", "clear", "add"}) {
+            for (const char* lock : {"folder", "FIFO", "link", "empty file", "not a lock",
+                                     "other computer", "copy that died"})
+                QTest::addRow("%s, %s", qPrintable(command), lock) << command << lock << true;
+            QTest::addRow("%s, live copy", qPrintable(command)) << command << "live copy" << false;
+        }
+    }
+    void aLockNeverFreezes()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, lock);
+        QFETCH(bool, written);
+        const QString dictFile = fx->makeDictionary("Слова", {"кошка"});
+        const bool log = command != "add";
+        const QString target = log ? fx->home + "/Top.top" : dictFile;
+        if (command == "clear")
+            ProgramFixture::writeFile(target, LineFile::encode({"старая строка"}));
+        const QString lockFile = target + ".lock";
+        std::unique_ptr<QProcess> holder;
+        if (lock == "folder") {
+            QVERIFY(QDir().mkpath(lockFile + "/inside"));
+        } else if (lock == "FIFO") {
+            QCOMPARE(QProcess::execute("mkfifo", {lockFile}), 0);
+        } else if (lock == "link") {
+            QVERIFY(QFile::link(fx->root.filePath("nowhere"), lockFile));
+        } else if (lock == "empty file") {
+            ProgramFixture::writeFile(lockFile, {});
+        } else if (lock == "not a lock") {
+            ProgramFixture::writeFile(lockFile, "\xff\xfe\r\n\0garbage");
+        } else if (lock == "other computer") {
+            // A live process id here: on another computer it names nothing.
+            ProgramFixture::writeFile(lockFile,
+                                      QByteArray::number(QCoreApplication::applicationPid()) +
+                                          "\norfelik\nelsewhere\n"
+                                          "0123456789abcdef0123456789abcdef\n"
+                                          "fedcba98-7654-3210-fedc-ba9876543210\n");
+        } else {
+            holder = holdLock(target);
+            QVERIFY(holder);
+            if (lock == "copy that died") {
+                holder->kill();
+                QVERIFY(holder->waitForFinished(60000));
+                QVERIFY(QFileInfo::exists(lockFile));
+            }
+        }
+        const QByteArray before = ProgramFixture::readFile(target);
+
+        auto runCommand = [&] {
+            if (command == "test")
+                return LineFile::encode({finishTest(dictFile)}) + before;
+            if (command == "clear") {
+                fx->script.modal["TopForm"] = [](QDialog& window) {
+                    window.findChild<QPushButton*>("ClearButton")->click();
+                    window.close();
+                };
+                Form1->N15Click();
+                return QByteArray();
+            }
+            fx->open(dictFile);
+            fx->script.inputs = {"новое"};
+            Form1->AddTerm->click();
+            return LineFile::encode({"кошка", "новое"});
+        };
+        const QByteArray after = runCommand();
+        if (written) {
+            QCOMPARE(errors(), QStringList{});
+            QCOMPARE(ProgramFixture::readFile(target), after);
+        } else {
+            QCOMPARE(errors(),
+                     QStringList{"Cannot create file " + (log ? "Top.top" : dictFile) + "."});
+            QCOMPARE(ProgramFixture::readFile(target), before);
+            // Once the other copy is done, the next command goes in.
+            holder->closeWriteChannel();
+            QVERIFY(holder->waitForFinished(60000));
+            QCOMPARE(runCommand(), after);
+            QCOMPARE(errors().size(), 1);
+            QCOMPARE(ProgramFixture::readFile(target), after);
+        }
+        const bool userEntry = lock == "folder" || lock == "FIFO" || lock == "link";
+        QCOMPARE(QFileInfo(lockFile).isSymLink() || QFileInfo::exists(lockFile), userEntry);
+        QVERIFY(!QFileInfo::exists(lockFile + ".rmlock"));
+        if (lock == "folder")
+            QVERIFY(QFileInfo(lockFile + "/inside").isDir());
+    }
 };
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--hold-lock")
+        return Driver::holdLock(QString::fromLocal8Bit(argv[2]));
+    if (argc == 6 && QByteArray(argv[1]) == "--adds")
+        return Driver::adds(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]),
+                            QByteArray(argv[3]).toInt(), QByteArray(argv[5]) == "deletes");
     if (argc == 4 && (QByteArray(argv[1]) == "--dictations" || QByteArray(argv[1]) == "--edits")) {
         const QString tag = QString::fromLocal8Bit(argv[2]);
         const int count = QByteArray(argv[3]).toInt();

@@ -1,11 +1,11 @@
 #include "store/ResultsLog.h"
 
 #include "store/Error.h"
+#include "store/FileLock.h"
 #include "store/LineFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 #include <cstring>
 
@@ -18,24 +18,6 @@ QString field(const QString& text)
 {
     return DopProb(text.left(fieldWidth));
 }
-
-// Held around every change of the log. A holder that died on this machine is
-// seen at once; one on another machine sharing the folder only after the
-// stale time, kept long so a slow network disk never makes a live holder
-// look dead.
-class LogLock {
-public:
-    explicit LogLock(const QString& path) : lock_(path + ".lock")
-    {
-        lock_.setStaleLockTime(5 * 60 * 1000);
-        locked_ = lock_.lock();
-    }
-    bool locked() const { return locked_; }
-
-private:
-    QLockFile lock_;
-    bool locked_ = false;
-};
 
 // Whether the bytes are exactly what LineFile::encode writes for their lines:
 // no NUL, every break a CR LF, and a break at the end. Such a log can take a
@@ -113,10 +95,8 @@ QStringList load(const QString& path)
 
 void prepend(const QString& path, const QString& row)
 {
-    LogLock lock(path);
+    const FileLock lock(path);
     QByteArray old = read(path);
-    if (!lock.locked())
-        throw Error(QString("Cannot create file %1").arg(path));
     if (canonical(old)) {
         write(path, LineFile::encode({row}), old);
         return;
@@ -129,9 +109,7 @@ void prepend(const QString& path, const QString& row)
 
 void clear(const QString& path)
 {
-    LogLock lock(path);
-    if (!lock.locked())
-        throw Error(QString("Cannot create file %1").arg(path));
+    const FileLock lock(path);
     LineFile::save(path, {});
 }
 

@@ -3,6 +3,7 @@
 #include "media/Beep.h"
 #include "media/MediaPlayer.h"
 #include "store/Error.h"
+#include "store/FileLock.h"
 #include "store/Folders.h"
 #include "store/LineFile.h"
 #include "ui/About.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -320,15 +322,97 @@ QString TForm1::selectedTerm() const
     return terms_->index(index).data().toString();
 }
 
+namespace {
+
+// The bytes of a regular file of the given size, or nothing when it is not one.
+std::optional<QByteArray> bytesOf(const QString& path, qint64 size)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() != size || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(size + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() != size)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
 void TForm1::LoadTerms(const QString& path)
 {
-    terms_->setStringList(LineFile::load(path));
-    ListBox1->setCurrentIndex(QModelIndex());
+    onDisk_ = LineFile::load(path);
+    onDiskBytes_.reset();
+    showTerms(onDisk_);
 }
 
 void TForm1::SaveTerms(const QString& path)
 {
-    LineFile::save(path, terms_->stringList());
+    const QStringList lines = terms_->stringList();
+    onDiskBytes_.reset();
+    LineFile::save(path, lines);
+    onDisk_ = lines;
+    // Kept so the next edit sees at the cost of a read, not of decoding the
+    // file, that it is unchanged.
+    onDiskBytes_ = bytesOf(path, QFileInfo(path).size());
+}
+
+void TForm1::showTerms(const QStringList& lines)
+{
+    terms_->setStringList(lines);
+    ListBox1->setCurrentIndex(QModelIndex());
+}
+
+std::optional<QStringList> TForm1::changedOnDisk()
+{
+    if (onDiskBytes_ && bytesOf(DictFile, onDiskBytes_->size()) == onDiskBytes_)
+        return std::nullopt;
+    QStringList lines;
+    try {
+        lines = LineFile::load(DictFile);
+    } catch (const Error&) {
+        // Nothing there to keep: the command writes the list as it is, and the
+        // save reports whether the file can be written.
+        return std::nullopt;
+    }
+    if (lines == onDisk_)
+        return std::nullopt;
+    onDisk_ = lines;
+    onDiskBytes_.reset();
+    return lines;
+}
+
+void TForm1::removeSelectedTerm(bool withSound)
+{
+    const QString term = selectedTerm();
+    const int index = selectedIndex();
+    const FileLock lock(DictFile);
+    std::optional<QStringList> lines = changedOnDisk();
+    if (!lines) {
+        if (withSound)
+            DeleteSoundFile(term);
+        removeTerm(index);
+        SaveTerms(DictFile);
+        return;
+    }
+    // The term is the one at the same place among its equals in the file; one
+    // that another copy removed meanwhile is not there to remove any more.
+    qsizetype equalsBefore = 0;
+    for (int i = 0; i < index; ++i)
+        equalsBefore += terms_->index(i).data().toString() == term;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < lines->size() && at < 0; ++i) {
+        if ((*lines)[i] == term && equalsBefore-- == 0)
+            at = i;
+    }
+    if (at >= 0) {
+        if (withSound)
+            DeleteSoundFile(term);
+        lines->removeAt(at);
+    }
+    showTerms(*lines);
+    if (at >= 0)
+        SaveTerms(DictFile);
 }
 
 // --- Window states and availability -------------------------------------------
@@ -432,6 +516,8 @@ void TForm1::N13Click()
 {
     DictFile.clear();
     terms_->setStringList({});
+    onDisk_.clear();
+    onDiskBytes_.reset();
     Collapse();
 }
 
@@ -496,6 +582,8 @@ void TForm1::N18Click()
 {
     DictFile.clear();
     terms_->setStringList({});
+    onDisk_.clear();
+    onDiskBytes_.reset();
     Raz();
     const QString name = dialogs().inputBox("", "Введите название словаря:", "");
     if (!name.isEmpty()) {
@@ -516,6 +604,11 @@ void TForm1::N18Click()
             recordTerm(term);
         }
         DictFile = DictDir + '/' + name + ".ttt";
+        const FileLock lock(DictFile);
+        // The folder is new, so the file is only there if someone else wrote
+        // it meanwhile: the new terms then go after its own.
+        if (std::optional<QStringList> lines = changedOnDisk())
+            showTerms(*lines + terms());
         SaveTerms(DictFile);
     }
     Raz();
@@ -533,6 +626,11 @@ void TForm1::N102Click()
     if (!term.isEmpty()) {
         appendTerm(term);
         recordTerm(term);
+        // Another copy may have changed the dictionary while the recorder was
+        // open: the term then goes after the lines the file holds now.
+        const FileLock lock(DictFile);
+        if (std::optional<QStringList> lines = changedOnDisk())
+            showTerms(*lines << term);
         SaveTerms(DictFile);
     }
     if (terms_->rowCount() > 0)
@@ -544,10 +642,7 @@ void TForm1::N101Click()
     if (dialogs().confirm("Действительно удалить термин?")) {
         closePlayer();
         EnterFolder(DictDir);
-        const QString term = selectedTerm();
-        DeleteSoundFile(term);
-        removeTerm(selectedIndex());
-        SaveTerms(DictFile);
+        removeSelectedTerm(true);
     }
     EraseTerm->setEnabled(false);
 }
@@ -665,8 +760,7 @@ void TForm1::Sound(const QString& file, PlayedFrom from)
     if (!opened) {
         if (from == PlayedFrom::List && selectedIndex() >= 0) {
             dialogs().warning("Соответствующий звуковой файл не найден! Термин удаляется!");
-            removeTerm(selectedIndex());
-            SaveTerms(DictFile);
+            removeSelectedTerm(false);
         }
         SoundFailed = true;
         return;

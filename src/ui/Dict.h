@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AudioDevice;
@@ -133,12 +134,26 @@ private:
     QString askTerm();
     void appendTerm(const QString& term);
     void removeTerm(int index);
+    void showTerms(const QStringList& lines);
+    // Under the dictionary's lock: the lines of DictFile when another copy
+    // changed it since this one last read or wrote it, else nullopt.
+    std::optional<QStringList> changedOnDisk();
+    // Removes the selected term from the dictionary file as it is on disk,
+    // with its sound file when withSound; the list then shows the file.
+    void removeSelectedTerm(bool withSound);
     void recordTerm(const QString& term);
     void closePlayer();
     void beep();
 
     bool expanded_ = false;
     QStringListModel* terms_;
+    // The dictionary file's lines as this copy last read or wrote them. While
+    // the file still holds them, an edit writes the whole list as shown (with
+    // a change an earlier failed save kept only there); otherwise another
+    // copy changed the file, and the edit is made to the file's own lines.
+    QStringList onDisk_;
+    // The file's bytes as this copy last wrote them, when it did.
+    std::optional<QByteArray> onDiskBytes_;
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
 };
 

@@ -241,13 +241,16 @@ private slots:
         QVERIFY(!QFileInfo::exists("Top.top.lock"));
     }
 
-    void beepReturnsWithoutSoundServer()
+    void beepFallsBackWithoutSoundServer()
     {
-        // The test run has no sound server: the beep must neither block nor crash.
-        CanberraBeeper beeper;
+        // The test run has no sound server: each beep returns, and the
+        // toolkit's beep stands in for the theme's sound.
+        static int fallbacks;
+        fallbacks = 0;
+        CanberraBeeper beeper([] { ++fallbacks; });
         beeper.beep();
         beeper.beep();
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(fallbacks, 2);
     }
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+
 struct ca_context;
 
 // The warning sound of a wrong answer.
@@ -14,7 +16,8 @@ public:
 // beep when there is no sound theme or sound server.
 class CanberraBeeper : public Beeper {
 public:
-    CanberraBeeper();
+    // fallback: the sound when there is no sound theme or sound server.
+    explicit CanberraBeeper(void (*fallback)() = &QApplication::beep);
     ~CanberraBeeper() override;
     CanberraBeeper(const CanberraBeeper&) = delete;
     CanberraBeeper& operator=(const CanberraBeeper&) = delete;
@@ -22,6 +25,7 @@ public:
     void beep() override;
 
 private:
+    void (*fallback_)();
     ca_context* context_ = nullptr;
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "media/AudioDevice.h"
 #include "media/Sound.h"
 
 #include <QObject>
 #include <QString>
 #include <memory>
-
-class AudioDevice;
 
 // The program's media player: one sound file at a time, played on and
 // recorded from an audio device. Positions and lengths are in milliseconds.
@@ -39,6 +38,9 @@ public:
     void seekToStart();
     // Writes the whole sound to fileName() in its own format, atomically.
     void save();
+
+    // Keeps the device's playback stream open between plays (see AudioDevice).
+    void holdDevice(bool hold) { device_.holdOutput(hold); }
 
     qint64 position() const;
     qint64 length() const;

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QToolButton>
@@ -505,13 +506,18 @@ void TForm1::N22Click()
     // from the dictionary file.
     int errorsTotal = 0;
     bool completed = false;
-    try {
-        completed = askEveryTerm(errorsTotal);
-        if (completed)
-            EnterFolder(HomeDir);
-    } catch (...) {
-        RestoreTerms();
-        throw;
+    {
+        // Each word starts as soon as the answer before it is given.
+        MediaPlayer->holdDevice(true);
+        const auto release = qScopeGuard([this] { MediaPlayer->holdDevice(false); });
+        try {
+            completed = askEveryTerm(errorsTotal);
+            if (completed)
+                EnterFolder(HomeDir);
+        } catch (...) {
+            RestoreTerms();
+            throw;
+        }
     }
     if (!completed) {
         RestoreTerms();

@@ -612,6 +612,8 @@ void TForm1::Sound(const QString& file, PlayedFrom from)
             MediaPlayer->setFileName(found);
             MediaPlayer->open();
             MediaPlayer->play(true);
+            // It stays open until the next playback, but need not stay in memory.
+            MediaPlayer->unload();
             opened = true;
         }
     } catch (const Error&) {

@@ -20,6 +20,8 @@ public:
     void setCaptureFrames(std::vector<float> samples) { script_ = std::move(samples); }
 
     int playCount() const { return int(playbacks_.size()); }
+    // Forgets the sounds played so far (the fake keeps every one otherwise).
+    void clearPlaybacks() { playbacks_.clear(); }
     const std::vector<Playback>& playbacks() const { return playbacks_; }
     int captureCount() const { return captures_; }
     bool capturing() const { return capturing_; }

@@ -1,17 +1,25 @@
 // Idle memory: the resident set of the program once its main window is up and
-// the program has settled, beside a bare Qt window. Each figure is the median
-// of several new processes of this program.
+// the program has settled, beside a bare Qt window; and once it has played a
+// 60 s, 48 kHz float stereo sound (on a device that plays in no time), beside
+// the program that played nothing. Each figure is the median of several new
+// processes of this program.
 #include "support/Measure.h"
 
 #include "app/Application.h"
 #include "app/Program.h"
+#include "media/AudioDevice.h"
+#include "ui/Dict.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <sndfile.h>
 #include <vector>
 
 namespace {
@@ -26,6 +34,41 @@ double residentMb()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     }
     return -1;
+}
+
+// Ends every playback at once and keeps nothing of it.
+class InstantDevice : public AudioDevice {
+public:
+    void play(std::shared_ptr<const Sound> sound, qint64) override
+    {
+        frame_ = sound->frames();
+        QMetaObject::invokeMethod(
+            this, [this] { emit playbackEnded(); }, Qt::QueuedConnection);
+    }
+    void stopPlayback() override {}
+    bool playbackFinished() const override { return true; }
+    qint64 playbackFrame() const override { return frame_; }
+    void startCapture(int, int) override {}
+    std::vector<float> takeCaptured() override { return {}; }
+    void stopCapture() override {}
+
+private:
+    qint64 frame_ = 0;
+};
+
+void writeLongSound(const QString& path)
+{
+    SF_INFO info{};
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.channels = 2;
+    info.samplerate = 48000;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    std::vector<float> second(2 * 48000);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = float(0.3 * std::sin(double(i) * 0.03));
+    for (int s = 0; s < 60; ++s)
+        sf_writef_float(file, second.data(), 48000);
+    sf_close(file);
 }
 
 // Prints the resident set a second after the window showed, then quits.
@@ -49,6 +92,17 @@ int child(int argc, char** argv, const QByteArray& mode)
         return app.exec();
     }
     Application app(argc, argv);
+    if (mode == "heard" || mode == "silent") {
+        Program program([] { return std::make_unique<InstantDevice>(); });
+        program.start();
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        writeLongSound("долгий.wav");
+        if (mode == "heard")
+            Form1->Sound("долгий.wav", TForm1::PlayedFrom::Test);
+        reportWhenSettled();
+        return app.exec();
+    }
     Program program;
     program.start();
     reportWhenSettled();
@@ -90,5 +144,10 @@ int main(int argc, char** argv)
     std::printf("| %-44s | %6.1f MB | %-36s | %6.1f MB | %5.2fx |\n",
                 "idle after start, settled 1 s", program, "a bare Qt window with a label", text,
                 program / text);
+    const double silent = medianMb(self, "silent", runs);
+    const double heard = medianMb(self, "heard", runs);
+    std::printf("| %-44s | %6.1f MB | %-36s | %6.1f MB | %5.2fx |\n",
+                "a 60 s 48 kHz float stereo sound heard", heard, "the same program, nothing heard",
+                silent, heard / silent);
     return 0;
 }

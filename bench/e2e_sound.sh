@@ -126,8 +126,8 @@ for rate in ${ORFELIK_BENCH_RATES:-11025 22050 48000}; do
         xdotool mousemove --window "$rec" "${SAVE_BUTTON[@]}" click 1
         e2e_wait_gone "Запись" 30
         e2e_wait_until 10 "the take to be saved" test -f "$dict/запись$i.wav"
-        read -r missing lead last < <("$probe" ramp "$dict/запись$i.wav" 0.2 ||
-            cp "$dict/запись$i.wav" "$E2E_TMP/")
+        read -r missing lead last < <("$probe" ramp "$dict/запись$i.wav" 0.2)
+        [ -z "${ORFELIK_BENCH_KEEP:-}" ] || cp "$dict/запись$i.wav" "$ORFELIK_BENCH_KEEP/$rate-$i.wav"
         # The tone reaches the microphone toneFloor after the press.
         first+=("$(awk -v f="$toneFloor" -v m="$missing" -v l="$lead" 'BEGIN { printf "%.1f", f + m - l }')")
         lost+=("$missing")

@@ -20,12 +20,14 @@
 # on the microphone. Figures are medians over ROUNDS, in milliseconds.
 #
 # bench/e2e_sound.sh PROGRAM SOUND_PROBE [ROUNDS]
+# ORFELIK_BENCH_RATES="22050" measures only those rates; ORFELIK_BENCH_KEEP=DIR
+# keeps the takes there.
 set -euo pipefail
 ORFELIK_SOURCE_DIR=${ORFELIK_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
 source "$ORFELIK_SOURCE_DIR/tests/e2e/lib.sh"
 program=$1
 probe=$(realpath -- "$2")
-rounds=${3:-7}
+rounds=${3:-5}
 
 REC_BUTTON=(144 44)
 SAVE_BUTTON=(92 76)

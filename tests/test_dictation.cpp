@@ -21,6 +21,7 @@ class DictationTest : public QObject {
     QStringList reminders; // what the reminder window showed, in order
     QStringList asked;     // the term played for each input box
     std::function<void()> beforeAnswer;
+    bool heldWhileAsked = true;
 
     // Answers the dictation's input boxes from `answers`, the name prompt with "Иван".
     void script(Answers answers)
@@ -33,6 +34,8 @@ class DictationTest : public QObject {
                 return std::nullopt;
             if (beforeAnswer)
                 beforeAnswer();
+            // The output stays ready for the next word while the learner answers.
+            heldWhileAsked = heldWhileAsked && fx->audio().held();
             const QString term = fx->lastPlayed();
             asked << term;
             const QString next = answers.isEmpty() ? "=" : answers.takeFirst();
@@ -59,6 +62,7 @@ private slots:
         reminders.clear();
         asked.clear();
         beforeAnswer = nullptr;
+        heldWhileAsked = true;
     }
     void cleanup() { fx.reset(); }
 
@@ -111,6 +115,8 @@ private slots:
 
         QCOMPARE(fx->script.texts("error"), QStringList{});
         QCOMPARE(asked.size(), askings);
+        QVERIFY(heldWhileAsked);
+        QVERIFY(!fx->audio().held());
         QCOMPARE(fx->beeps.count, beeps);
         QCOMPARE(this->reminders.size(), reminders);
         for (const QString& shown : std::as_const(this->reminders))

@@ -323,6 +323,40 @@ private slots:
         QCOMPARE(player.position(), 200);
     }
 
+    // A played sound lets its samples go and stays open; played again, it is
+    // read again. A sound recorded into keeps its samples.
+    void unloadKeepsTheSoundOpen()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        device.setInstantPlayback(true);
+        MediaPlayer player(device);
+        player.setFileName(writeTemplate(dir));
+        player.open();
+        player.setFileName(dir.filePath("другое.wav"));
+        player.play(true);
+        player.unload();
+        QVERIFY(player.isOpen());
+        QVERIFY(!player.loaded());
+        QCOMPARE(player.position(), 200);
+        QCOMPARE(player.length(), 200);
+        const std::weak_ptr<const Sound> played = device.playbacks()[0].sound;
+        device.clearPlaybacks();
+        QVERIFY(played.expired());
+
+        player.play(true);
+        QVERIFY(player.loaded());
+        QCOMPARE(device.playbacks().back().from, 0);
+        QCOMPARE(device.playbacks().back().sound->frames(), 4410);
+
+        device.setCaptureFrames(std::vector<float>(2205, 0.25f));
+        player.record();
+        player.seekToStart();
+        player.unload();
+        QVERIFY(player.loaded());
+        QCOMPARE(player.length(), 300);
+    }
+
     void recordAfterTheTemplateAppendsTheTake()
     {
         QTemporaryDir dir;

@@ -55,6 +55,9 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(QFileInfo(Form1->MediaPlayer->fileName()).fileName(), "СОБАКА.WAV");
         QVERIFY(Form1->MediaPlayer->position() > 0); // heard to the end
+        // Open still, but not held in memory once heard.
+        QVERIFY(Form1->MediaPlayer->isOpen());
+        QVERIFY(!Form1->MediaPlayer->loaded());
         QCOMPARE(fx->script.texts("error"), QStringList{});
         QCOMPARE(fx->script.texts("warning"), QStringList{});
     }

@@ -5,12 +5,13 @@
 #include "support/SoundFiles.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 // The SDL back end on SDL's file-backed "disk" driver, which paces itself like
 // hardware, writes what it plays to SDL_DISKAUDIOFILE and captures from
 // SDL_DISKAUDIOFILEIN, both raw samples in the device's format. The device is
-// opened in the sound's own format, so here that is 32-bit float, mono, 22050 Hz.
+// opened in one fixed format: 32-bit float, stereo, 48000 Hz.
 class SdlAudioTest : public QObject {
     Q_OBJECT
 private slots:
@@ -53,6 +54,74 @@ private slots:
         for (qsizetype i = 0; i < bytes.size() / 4; ++i)
             peak = std::max(peak, std::abs(samples[i]));
         QVERIFY2(peak > 0.45f && peak < 0.55f, qPrintable(QString::number(peak)));
+    }
+
+    // The output stays open from one sound to the next, whatever their
+    // formats, and is let go once nothing has played for the idle delay; a
+    // hold keeps it open however long nothing plays.
+    void outputStaysOpenBetweenPlaysAndClosesWhenIdle()
+    {
+        const QString slow = dir_.filePath("медленно.wav");
+        SoundFiles::write(slow, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 11025,
+                          SoundFiles::sine(1103, 1, 0.02, 0.5f));
+        const QString fast = dir_.filePath("быстро.wav");
+        SoundFiles::write(fast, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
+                          SoundFiles::sine(4800, 2, 0.02, 0.5f));
+        SdlAudio device;
+        device.setIdleDelay(std::chrono::hours(1));
+        MediaPlayer player(device);
+        QVERIFY(!device.outputOpen());
+
+        for (const QString& path : {slow, fast, slow}) {
+            player.setFileName(path);
+            player.open();
+            player.play(true);
+            QCOMPARE(player.position(), player.length());
+            QVERIFY(device.outputOpen());
+            QVERIFY(device.outputClosing());
+        }
+        // Once played, the sound is the player's alone.
+        player.close();
+        QVERIFY(device.outputOpen());
+
+        device.holdOutput(true);
+        QVERIFY(!device.outputClosing());
+        player.setFileName(fast);
+        player.open();
+        player.play(true);
+        QVERIFY(device.outputOpen());
+        QVERIFY(!device.outputClosing());
+
+        device.setIdleDelay(std::chrono::milliseconds(0));
+        device.holdOutput(false);
+        QVERIFY(device.outputClosing());
+        QTRY_VERIFY(!device.outputOpen());
+        QVERIFY(!device.outputClosing());
+        QVERIFY(device.playbackFinished());
+
+        // A sound after the idle closing opens the output again.
+        player.play(true);
+        QCOMPARE(player.position(), player.length());
+        QTRY_VERIFY(!device.outputOpen());
+    }
+
+    // Once a playback has ended the device keeps nothing of the sound.
+    void theDeviceLetsAPlayedSoundGo()
+    {
+        const QString path = dir_.filePath("отпусти.wav");
+        SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
+                          SoundFiles::sine(2400, 2, 0.02, 0.5f));
+        SdlAudio device;
+        device.setIdleDelay(std::chrono::hours(1));
+        auto sound = std::make_shared<const Sound>(Sound::load(path));
+        const std::weak_ptr<const Sound> played = sound;
+        QEventLoop loop;
+        connect(&device, &AudioDevice::playbackEnded, &loop, &QEventLoop::quit);
+        device.play(std::move(sound), 0);
+        while (!device.playbackFinished())
+            loop.exec();
+        QVERIFY(device.outputOpen());
+        QTRY_VERIFY(played.expired());
     }
 
     void recordingAppendsCapturedFrames()

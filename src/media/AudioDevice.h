@@ -15,13 +15,22 @@ public:
     ~AudioDevice() override;
 
     // Plays `sound` from frame `from`, replacing any playback. The device
-    // keeps the sound alive until the next play or stopPlayback.
+    // keeps the sound alive until the playback ends or is stopped.
     virtual void play(std::shared_ptr<const Sound> sound, qint64 from) = 0;
     virtual void stopPlayback() = 0;
     // True when nothing plays: ended, stopped, or never started.
     virtual bool playbackFinished() const = 0;
     // The frame of the sound the playback has reached; at the end once finished.
     virtual qint64 playbackFrame() const = 0;
+
+    // The playback stream stays open for a short while after a playback, so
+    // that the next one starts at once, and is then let go, so that an idle
+    // program holds no stream on the sound server. While held it stays open
+    // however long nothing plays (a dictation, word after word).
+    // A device with nothing to keep open ignores it.
+    virtual void holdOutput(bool) {}
+    // True while the playback stream is open.
+    virtual bool outputOpen() const { return !playbackFinished(); }
 
     // Starts capturing interleaved float frames at this rate and channel count.
     virtual void startCapture(int sampleRate, int channels) = 0;

@@ -4,6 +4,7 @@
 #include "store/Error.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 
@@ -18,7 +19,28 @@ void MediaPlayer::open()
 {
     close();
     sound_ = std::make_shared<Sound>(Sound::load(fileName_));
+    loadedFrom_ = QFileInfo(fileName_).absoluteFilePath();
     frame_ = 0;
+}
+
+void MediaPlayer::unload()
+{
+    if (!loaded() || changed_ || recording_ || (playing_ && !device_.playbackFinished()))
+        return;
+    frame_ = currentFrame();
+    playing_ = false;
+    unloadedFrames_ = sound_->frames();
+    sound_ = std::make_shared<Sound>(sound_->channels(), sound_->sampleRate(), sound_->format());
+    unloaded_ = true;
+}
+
+void MediaPlayer::reload()
+{
+    if (!unloaded_)
+        return;
+    sound_ = std::make_shared<Sound>(Sound::load(loadedFrom_));
+    unloaded_ = false;
+    frame_ = std::min(frame_, sound_->frames());
 }
 
 void MediaPlayer::close()
@@ -34,11 +56,14 @@ void MediaPlayer::close()
     frame_ = 0;
     playing_ = false;
     recording_ = false;
+    changed_ = false;
+    unloaded_ = false;
 }
 
 void MediaPlayer::play(bool wait)
 {
     requireOpen();
+    reload();
     collectCaptured();
     qint64 from = currentFrame();
     if (from >= sound_->frames())
@@ -67,6 +92,7 @@ void MediaPlayer::play(bool wait)
 void MediaPlayer::record()
 {
     requireOpen();
+    reload();
     if (recording_) {
         collectCaptured();
         return;
@@ -81,6 +107,7 @@ void MediaPlayer::record()
     }
     device_.startCapture(sound_->sampleRate(), sound_->channels());
     recording_ = true;
+    changed_ = true;
 }
 
 void MediaPlayer::seekToStart()
@@ -100,6 +127,7 @@ void MediaPlayer::seekToStart()
 void MediaPlayer::save()
 {
     requireOpen();
+    reload();
     collectCaptured();
     sound_->save(fileName_);
 }
@@ -118,7 +146,7 @@ qint64 MediaPlayer::length() const
     if (!sound_)
         return 0;
     collectCaptured();
-    return sound_->milliseconds(sound_->frames());
+    return sound_->milliseconds(frames());
 }
 
 void MediaPlayer::requireOpen() const
@@ -132,7 +160,7 @@ qint64 MediaPlayer::currentFrame() const
     if (recording_)
         return sound_->frames();
     const qint64 frame = playing_ ? device_.playbackFrame() : frame_;
-    return std::clamp<qint64>(frame, 0, sound_->frames());
+    return std::clamp<qint64>(frame, 0, frames());
 }
 
 void MediaPlayer::collectCaptured() const

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "media/AudioDevice.h"
 #include "media/Sound.h"
 
 #include <QObject>
 #include <QString>
 #include <memory>
-
-class AudioDevice;
 
 // The program's media player: one sound file at a time, played on and
 // recorded from an audio device. Positions and lengths are in milliseconds.
@@ -24,6 +23,12 @@ public:
 
     // Closes what is open, then loads fileName(); throws the load's Error.
     void open();
+    // Lets the samples of a sound that nothing plays and that has not been
+    // recorded into go, keeping it open with its length and position: a long
+    // sound need not stay in memory after it has been heard. Playing,
+    // recording or saving it later reads the file again.
+    void unload();
+    bool loaded() const { return sound_ && !unloaded_; }
     // Stops playing and recording and lets the sound go.
     void close();
     bool isOpen() const { return sound_ != nullptr; }
@@ -40,11 +45,17 @@ public:
     // Writes the whole sound to fileName() in its own format, atomically.
     void save();
 
+    // Keeps the device's playback stream open between plays (see AudioDevice).
+    void holdDevice(bool hold) { device_.holdOutput(hold); }
+
     qint64 position() const;
     qint64 length() const;
 
 private:
     void requireOpen() const;
+    // Reads the file again after unload; throws the load's Error.
+    void reload();
+    qint64 frames() const { return unloaded_ ? unloadedFrames_ : sound_->frames(); }
     qint64 currentFrame() const;
     // Moves the frames the device has captured into the sound.
     void collectCaptured() const;
@@ -58,4 +69,9 @@ private:
     qint64 frame_ = 0;
     bool playing_ = false;
     bool recording_ = false;
+    // Where the sound was loaded from, and whether anything changed it since.
+    QString loadedFrom_;
+    bool changed_ = false;
+    bool unloaded_ = false;
+    qint64 unloadedFrames_ = 0;
 };

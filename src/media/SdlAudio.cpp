@@ -7,6 +7,10 @@
 namespace {
 
 constexpr Uint16 bufferFrames = 1024;
+// About 5 ms at the output's rate. A sound starts once the silence the sound
+// server already holds of the open stream has played: with 512 frames a
+// dictation's next word was heard 20 ms after the answer, with 256 frames 10 ms.
+constexpr Uint16 outputFrames = 256;
 
 bool audioReady()
 {
@@ -18,8 +22,8 @@ bool audioReady()
     return ready;
 }
 
-SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, SDL_AudioCallback callback,
-                             void* user)
+SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, Uint16 frames,
+                             SDL_AudioCallback callback, void* user)
 {
     if (!audioReady() || sampleRate <= 0 || channels <= 0 || channels > 255)
         return 0;
@@ -27,7 +31,7 @@ SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, SDL_Aud
     wanted.freq = sampleRate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = Uint8(channels);
-    wanted.samples = bufferFrames;
+    wanted.samples = frames;
     wanted.callback = callback;
     wanted.userdata = user;
     SDL_AudioSpec obtained{};
@@ -37,31 +41,43 @@ SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, SDL_Aud
 
 } // namespace
 
-SdlAudio::SdlAudio(QObject* parent) : AudioDevice(parent) {}
+SdlAudio::SdlAudio(QObject* parent) : AudioDevice(parent)
+{
+    idleTimer_.setSingleShot(true);
+    setIdleDelay(std::chrono::seconds(1));
+    connect(&idleTimer_, &QTimer::timeout, this, [this] {
+        if (finished_ && !held_)
+            closeOutput();
+    });
+}
 
 SdlAudio::~SdlAudio()
 {
     if (input_)
         SDL_CloseAudioDevice(input_);
-    stopPlayback();
+    closeOutput();
+}
+
+void SdlAudio::setIdleDelay(std::chrono::milliseconds delay)
+{
+    idleTimer_.setInterval(delay);
 }
 
 void SdlAudio::play(std::shared_ptr<const Sound> sound, qint64 from)
 {
+    idleTimer_.stop();
     const qint64 end = sound->frames();
     from = std::clamp<qint64>(from, 0, end);
-    if (output_ && (outputRate_ != sound->sampleRate() || outputChannels_ != sound->channels()))
-        stopPlayback();
-    if (!output_) {
-        outputRate_ = sound->sampleRate();
-        outputChannels_ = sound->channels();
-        output_ = openDevice(false, outputRate_, outputChannels_, playCallback, this);
-    }
-    if (!output_) {
+    if (!output_)
+        output_ = openDevice(false, outputRate, outputChannels, outputFrames, playCallback, this);
+    SDL_AudioStream* converter =
+        output_ ? SDL_NewAudioStream(AUDIO_F32SYS, Uint8(std::clamp(sound->channels(), 0, 255)),
+                                     sound->sampleRate(), AUDIO_F32SYS, outputChannels, outputRate)
+                : nullptr;
+    if (!converter) {
         // Nothing to play on: the playback is over before it began.
-        playing_.reset();
+        stopPlayback();
         frame_ = end;
-        finished_ = true;
         QMetaObject::invokeMethod(
             this, [this] { emit playbackEnded(); }, Qt::QueuedConnection);
         return;
@@ -69,19 +85,25 @@ void SdlAudio::play(std::shared_ptr<const Sound> sound, qint64 from)
     std::shared_ptr<const Sound> previous;
     SDL_LockAudioDevice(output_);
     previous = std::exchange(playing_, std::move(sound));
+    std::swap(converter_, converter);
+    flushed_ = false;
     frame_ = from;
     finished_ = false;
     SDL_UnlockAudioDevice(output_);
+    if (converter)
+        SDL_FreeAudioStream(converter);
     SDL_PauseAudioDevice(output_, 0);
 }
 
 void SdlAudio::stopPlayback()
 {
-    if (output_)
-        SDL_CloseAudioDevice(output_);
-    output_ = 0;
-    playing_.reset();
+    if (output_) {
+        SDL_LockAudioDevice(output_);
+        dropPlaying();
+        SDL_UnlockAudioDevice(output_);
+    }
     finished_ = true;
+    closeOutputWhenIdle();
 }
 
 bool SdlAudio::playbackFinished() const
@@ -94,29 +116,97 @@ qint64 SdlAudio::playbackFrame() const
     return frame_;
 }
 
+void SdlAudio::holdOutput(bool hold)
+{
+    held_ = hold;
+    if (held_)
+        idleTimer_.stop();
+    else if (finished_)
+        closeOutputWhenIdle();
+}
+
+void SdlAudio::onPlaybackEnded()
+{
+    if (output_ && finished_) {
+        // The sound may be large; the player still has it if it needs it.
+        SDL_LockAudioDevice(output_);
+        if (finished_)
+            dropPlaying();
+        SDL_UnlockAudioDevice(output_);
+        closeOutputWhenIdle();
+    }
+    emit playbackEnded();
+}
+
+void SdlAudio::dropPlaying()
+{
+    playing_.reset();
+    if (converter_)
+        SDL_FreeAudioStream(converter_);
+    converter_ = nullptr;
+}
+
+void SdlAudio::closeOutputWhenIdle()
+{
+    if (output_ && !held_)
+        idleTimer_.start();
+}
+
+void SdlAudio::closeOutput()
+{
+    idleTimer_.stop();
+    if (output_)
+        SDL_CloseAudioDevice(output_);
+    output_ = 0;
+    dropPlaying();
+    finished_ = true;
+}
+
+int SdlAudio::convertPlaying(Uint8* stream, int bytes)
+{
+    const Sound& sound = *playing_;
+    const int channels = sound.channels();
+    const qint64 end = sound.frames();
+    int filled = 0;
+    while (filled < bytes) {
+        const int got = SDL_AudioStreamGet(converter_, stream + filled, bytes - filled);
+        if (got < 0)
+            break;
+        filled += got;
+        if (got > 0)
+            continue;
+        const qint64 frame = frame_;
+        if (frame < end) {
+            const qint64 count = std::min<qint64>(outputFrames, end - frame);
+            if (SDL_AudioStreamPut(converter_, sound.samples().data() + frame * channels,
+                                   int(count * channels * qint64(sizeof(float)))) < 0)
+                break;
+            frame_ = frame + count;
+        } else if (!flushed_) {
+            // The converter holds back the last frames until told there are no more.
+            SDL_AudioStreamFlush(converter_);
+            flushed_ = true;
+        } else {
+            break;
+        }
+    }
+    return filled;
+}
+
 void SdlAudio::playCallback(void* user, Uint8* stream, int bytes)
 {
     auto* self = static_cast<SdlAudio*>(user);
-    auto* out = reinterpret_cast<float*>(stream);
-    const std::size_t samples = std::size_t(bytes) / sizeof(float);
-    std::fill_n(out, samples, 0.0f);
-    const Sound* sound = self->playing_.get();
-    if (!sound || self->finished_)
+    std::fill_n(stream, bytes, Uint8(0));
+    if (!self->playing_ || self->finished_)
         return;
-    const int channels = self->outputChannels_;
-    const qint64 end = sound->frames();
-    const qint64 frame = self->frame_;
-    if (frame >= end) {
-        // The last frames went out in the previous buffer, which has now had
-        // its time to be heard.
-        self->finished_ = true;
-        QMetaObject::invokeMethod(
-            self, [self] { emit self->playbackEnded(); }, Qt::QueuedConnection);
+    if (self->convertPlaying(stream, bytes) > 0)
         return;
-    }
-    const qint64 count = std::min<qint64>(qint64(samples) / channels, end - frame);
-    std::copy_n(sound->samples().data() + frame * channels, count * channels, out);
-    self->frame_ = frame + count;
+    // The last frames went out in the previous buffer, which has now had its
+    // time to be heard.
+    self->frame_ = self->playing_->frames();
+    self->finished_ = true;
+    QMetaObject::invokeMethod(
+        self, [self] { self->onPlaybackEnded(); }, Qt::QueuedConnection);
 }
 
 void SdlAudio::startCapture(int sampleRate, int channels)
@@ -125,7 +215,7 @@ void SdlAudio::startCapture(int sampleRate, int channels)
         SDL_CloseAudioDevice(input_);
     input_ = 0;
     captured_.clear();
-    input_ = openDevice(true, sampleRate, channels, captureCallback, this);
+    input_ = openDevice(true, sampleRate, channels, bufferFrames, captureCallback, this);
     if (!input_)
         return;
     captureMs_ = Uint32(bufferFrames * 1000 / sampleRate);

@@ -2,18 +2,26 @@
 
 #include "media/AudioDevice.h"
 
+#include <QTimer>
 #include <SDL_audio.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 // The sound hardware through SDL2's audio subsystem: the default output and
-// the default capture device, each opened in the sound's own rate and channel
-// count with SDL converting to whatever the hardware takes. Without a usable
-// device a playback ends at once and a capture records nothing.
+// the default capture device. The output is opened once in one fixed format
+// and each sound is converted to it as it plays, so that it can stay open from
+// one sound to the next whatever their formats; it is closed once it has been
+// idle for idleDelay. The capture is opened in the sound's own format. SDL
+// converts to whatever the hardware takes. Without a usable device a playback
+// ends at once and a capture records nothing.
 class SdlAudio : public AudioDevice {
     Q_OBJECT
 public:
+    static constexpr int outputRate = 48000;
+    static constexpr int outputChannels = 2;
+
     explicit SdlAudio(QObject* parent = nullptr);
     ~SdlAudio() override;
 
@@ -21,6 +29,13 @@ public:
     void stopPlayback() override;
     bool playbackFinished() const override;
     qint64 playbackFrame() const override;
+    void holdOutput(bool hold) override;
+    bool outputOpen() const override { return output_ != 0; }
+
+    // How long the output stays open once nothing plays; a second by default.
+    void setIdleDelay(std::chrono::milliseconds delay);
+    // True while the idle output waits for its closing.
+    bool outputClosing() const { return idleTimer_.isActive(); }
 
     void startCapture(int sampleRate, int channels) override;
     std::vector<float> takeCaptured() override;
@@ -29,15 +44,25 @@ public:
 private:
     static void playCallback(void* user, Uint8* stream, int bytes);
     static void captureCallback(void* user, Uint8* stream, int bytes);
+    // Fills `bytes` of the device's format from the sound; returns how many it filled.
+    int convertPlaying(Uint8* stream, int bytes);
+    // In the GUI thread, once the callback has seen the end.
+    void onPlaybackEnded();
+    // Lets the sound and its converter go, the device locked.
+    void dropPlaying();
+    void closeOutputWhenIdle();
+    void closeOutput();
 
     SDL_AudioDeviceID output_ = 0;
-    int outputRate_ = 0;
-    int outputChannels_ = 0;
     // Set by the GUI thread while the output device is locked (or closed);
-    // the callback only reads it.
+    // the callback reads them and moves the converter and the frame on.
     std::shared_ptr<const Sound> playing_;
+    SDL_AudioStream* converter_ = nullptr;
+    bool flushed_ = false;
     std::atomic<qint64> frame_{0};
     std::atomic<bool> finished_{true};
+    bool held_ = false;
+    QTimer idleTimer_;
 
     SDL_AudioDeviceID input_ = 0;
     Uint32 captureMs_ = 0;

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QToolButton>
@@ -687,13 +688,18 @@ void TForm1::N22Click()
     // changed.
     QStringList working = terms_->stringList();
     Dictation::Outcome outcome;
-    try {
-        outcome = dictation.run(working);
-        if (outcome.completed)
-            EnterFolder(HomeDir);
-    } catch (...) {
-        RestoreTerms();
-        throw;
+    {
+        // Each word starts as soon as the answer before it is given.
+        MediaPlayer->holdDevice(true);
+        const auto release = qScopeGuard([this] { MediaPlayer->holdDevice(false); });
+        try {
+            outcome = dictation.run(working);
+            if (outcome.completed)
+                EnterFolder(HomeDir);
+        } catch (...) {
+            RestoreTerms();
+            throw;
+        }
     }
     if (!outcome.completed) {
         RestoreTerms();
@@ -751,6 +757,8 @@ void TForm1::Sound(const QString& file, PlayedFrom from)
             MediaPlayer->setFileName(found);
             MediaPlayer->open();
             MediaPlayer->play(true);
+            // It stays open until the next playback, but need not stay in memory.
+            MediaPlayer->unload();
             opened = true;
         }
     } catch (const Error&) {

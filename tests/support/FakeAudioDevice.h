@@ -20,6 +20,8 @@ public:
     void setCaptureFrames(std::vector<float> samples) { script_ = std::move(samples); }
 
     int playCount() const { return int(playbacks_.size()); }
+    // Forgets the sounds played so far (the fake keeps every one otherwise).
+    void clearPlaybacks() { playbacks_.clear(); }
     const std::vector<Playback>& playbacks() const { return playbacks_; }
     int captureCount() const { return captures_; }
     bool capturing() const { return capturing_; }
@@ -54,6 +56,17 @@ public:
     }
     bool playbackFinished() const override { return finished_; }
     qint64 playbackFrame() const override { return frame_; }
+    // The output is open while a playback runs or while it is held; the
+    // fake lets it go at once when neither holds.
+    void holdOutput(bool hold) override
+    {
+        held_ = hold;
+        holds_.push_back(hold);
+    }
+    bool outputOpen() const override { return held_ || !finished_; }
+    bool held() const { return held_; }
+    // Every holdOutput call, in order.
+    const std::vector<bool>& holds() const { return holds_; }
 
     void startCapture(int sampleRate, int channels) override
     {
@@ -81,6 +94,8 @@ private:
     std::shared_ptr<const Sound> current_;
     qint64 frame_ = 0;
     bool finished_ = true;
+    bool held_ = false;
+    std::vector<bool> holds_;
     quint64 generation_ = 0;
     int captures_ = 0;
     bool capturing_ = false;

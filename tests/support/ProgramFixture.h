@@ -34,9 +34,10 @@ struct ProgramFixture {
         writeFile(home + "/Top.top", {});
         writeSound(home + "/Nado.wav", 441);
         QDir::setCurrent(home);
-        program = std::make_unique<Program>([] {
+        program = std::make_unique<Program>([this] {
             auto device = std::make_unique<FakeAudioDevice>();
             device->setInstantPlayback(true);
+            devices_.push_back(device.get());
             return device;
         });
         program->start();
@@ -80,9 +81,15 @@ struct ProgramFixture {
         Form1->N11Click();
     }
 
+    // The main window's audio device (it is made first).
+    FakeAudioDevice& audio() const { return *devices_.front(); }
+
     // The term whose sound the main window played last.
     QString lastPlayed() const
     {
         return QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName();
     }
+
+private:
+    std::vector<FakeAudioDevice*> devices_;
 };

@@ -1,0 +1,122 @@
+// The memory a heard sound keeps: the resident set of the program a second
+// after it has played a 60 s, 48 kHz float stereo sound (on a device that plays
+// in no time), beside the program that played nothing. (The memory of start-up
+// is in bench_startup.) Each figure is the median of several new processes of
+// this program.
+#include "../tests/support/SoundFiles.h"
+#include "support/Measure.h"
+
+#include "app/Application.h"
+#include "app/Program.h"
+#include "media/AudioDevice.h"
+#include "ui/Dict.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sndfile.h>
+#include <vector>
+
+namespace {
+
+double residentMb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+// Ends every playback at once and keeps nothing of it.
+class InstantDevice : public AudioDevice {
+public:
+    void play(std::shared_ptr<const Sound> sound, qint64) override
+    {
+        frame_ = sound->frames();
+        QMetaObject::invokeMethod(
+            this, [this] { emit playbackEnded(); }, Qt::QueuedConnection);
+    }
+    void stopPlayback() override {}
+    bool playbackFinished() const override { return true; }
+    qint64 playbackFrame() const override { return frame_; }
+    void startCapture(int, int) override {}
+    std::vector<float> takeCaptured() override { return {}; }
+    void stopCapture() override {}
+
+private:
+    qint64 frame_ = 0;
+};
+
+void writeLongSound(const QString& path)
+{
+    SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
+                      SoundFiles::sine(60 * 48000, 2, 0.005, 0.3f));
+}
+
+// Prints the resident set a second after the window showed, then quits.
+void reportWhenSettled()
+{
+    QTimer::singleShot(1000, [] {
+        std::printf("%.2f\n", residentMb());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
+int child(int argc, char** argv, const QByteArray& mode)
+{
+    Application app(argc, argv);
+    Program program([] { return std::make_unique<InstantDevice>(); });
+    program.start();
+    program.createWindows();
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    writeLongSound("долгий.wav");
+    if (mode == "heard")
+        Form1->Sound("долгий.wav", TForm1::PlayedFrom::Test);
+    reportWhenSettled();
+    return app.exec();
+}
+
+double medianMb(const QString& self, const QString& mode, int runs)
+{
+    std::vector<double> values;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        process.start(self, {mode});
+        process.waitForFinished(30000);
+        values.push_back(process.readAllStandardOutput().trimmed().toDouble());
+    }
+    return median(std::move(values));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1)
+        return child(argc, argv, argv[1]);
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    const int runs = 5;
+    std::printf("| %-44s | %9s | %-36s | %9s | %6s |\n", "measure", "RSS", "floor", "floor RSS",
+                "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(38, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(8, '-').c_str());
+    const double silent = medianMb(self, "silent", runs);
+    const double heard = medianMb(self, "heard", runs);
+    std::printf("| %-44s | %6.1f MB | %-36s | %6.1f MB | %5.2fx |\n",
+                "a 60 s 48 kHz float stereo sound heard", heard, "the same program, nothing heard",
+                silent, heard / silent);
+    return 0;
+}

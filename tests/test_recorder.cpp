@@ -371,20 +371,37 @@ private slots:
         QCOMPARE(audio->playCount(), 2 + 2 + 2);
     }
 
+    void closeRequestKeepsState_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("state");
+        QTest::addRow("recorded") << QStringList{"left press", "left release"} << "Recorded";
+        // Alt+F4 starts a take, then the window manager closes the window: the
+        // take ends with it.
+        QTest::addRow("recording by key") << QStringList{"Alt+F4 down"} << "Ready";
+        QTest::addRow("recording by mouse") << QStringList{"left press"} << "Ready";
+    }
     void closeRequestKeepsState()
     {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, state);
         execute([&] {
-            run({"left press", "left release"});
+            run(steps);
             form->close();
             QVERIFY(!form->isVisible());
         });
+        QVERIFY(!audio->capturing());
+        QVERIFY(!form->RecButton->isDown());
         QVERIFY(QDir(dictDir()).isEmpty());
         execute([&] {
-            verifyState("Recorded");
+            verifyState(state);
+            if (state == "Ready")
+                run({"left press", "left release"});
             run({"Save"});
         });
         // The second showing began with the template alone again.
-        QCOMPARE(SoundFiles::read(dictDir() + "/кошка.wav").info.frames, templateFrames);
+        QCOMPARE(SoundFiles::read(dictDir() + "/кошка.wav").info.frames,
+                 state == "Ready" ? templateFrames + takeFrames : templateFrames);
     }
 
     void nonPlainTargetSavesNothing_data()

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/KeyRepeat.h"
 #include "store/Error.h"
 #include "ui/Dialogs.h"
 
@@ -14,6 +15,7 @@ Application::Application(int& argc, char** argv)
     setWindowIcon(QIcon(":/orfelik.svg"));
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("org.example.Orfelik");
+    makeKeyRepeatsDetectable();
 }
 
 Application::~Application() = default;

@@ -27,6 +27,7 @@ public:
     // Stops playing and recording and lets the sound go.
     void close();
     bool isOpen() const { return sound_ != nullptr; }
+    bool isRecording() const { return recording_; }
 
     // Plays from the position, from the start when the position is at the end.
     // With `wait`, returns once the rest has been heard, handling no user input

@@ -282,6 +282,13 @@ void TRecForm::NoButtonClick()
 
 void TRecForm::leave()
 {
+    // A take cut short by a close request is not kept, and the microphone
+    // goes off with the window; the button is up again for the next showing.
+    if (MP->isRecording()) {
+        MP->seekToStart();
+        RecButton->setDown(false);
+        RecButton->setText(readyCaption);
+    }
     QDialog::done(Rejected);
 }
 

@@ -464,10 +464,60 @@ private slots:
         execute([&] {
             run({"left press", "left release"});
             verifyState("Recorded");
+            QVERIFY(form->SilenceLabel->isVisible());
             QCOMPARE(lastPlayback().sound->frames(), templateFrames);
             run({"Save"});
         });
         QCOMPARE(SoundFiles::read(dictDir() + "/кошка.wav").info.frames, templateFrames);
+        QVERIFY(script->texts("error").isEmpty());
+    }
+
+    void takeFromSilentMicrophoneIsReported_data()
+    {
+        QTest::addColumn<QString>("microphone");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("reported");
+        const QStringList mouse{"left press", "left release"};
+        QTest::addRow("no samples") << "none" << mouse << true;
+        QTest::addRow("no samples, key") << "none" << QStringList{"A down", "A up"} << true;
+        QTest::addRow("digital silence") << "zeros" << mouse << true;
+        QTest::addRow("quiet room") << "quiet" << mouse << false;
+        QTest::addRow("speech") << "speech" << mouse << false;
+    }
+    void takeFromSilentMicrophoneIsReported()
+    {
+        QFETCH(QString, microphone);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, reported);
+        const QStringList mouse{"left press", "left release"};
+        if (microphone == "none")
+            audio->setCaptureFrames({});
+        else if (microphone == "zeros")
+            audio->setCaptureFrames(std::vector<float>(takeFrames, 0.0f));
+        else if (microphone == "quiet")
+            audio->setCaptureFrames(SoundFiles::sine(takeFrames, 1, 0.03, 1e-4f));
+        QLabel* message = form->SilenceLabel;
+        execute([&] {
+            QVERIFY(!message->isVisible());
+            run(steps);
+            QCOMPARE(message->isVisible(), reported);
+            QCOMPARE(message->text(), "Микрофон ничего не записал! Проверь его.");
+            // Under the buttons, whole, in the window.
+            QVERIFY(message->geometry().top() > form->NoButton->geometry().bottom());
+            QVERIFY(message->width() >= message->sizeHint().width());
+            QVERIFY(form->rect().contains(message->geometry()));
+            // The window goes on as after any take.
+            verifyState("Recorded");
+            // The next take starts without it.
+            run({"No"});
+            QVERIFY(!message->isVisible());
+            run(mouse);
+            QCOMPARE(message->isVisible(), reported);
+            run({"No", "left press"});
+            QVERIFY(!message->isVisible());
+            run({"left release", "Save"});
+        });
+        QVERIFY(QFileInfo::exists(dictDir() + "/кошка.wav"));
         QVERIFY(script->texts("error").isEmpty());
     }
 

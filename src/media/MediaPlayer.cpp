@@ -81,6 +81,7 @@ void MediaPlayer::record()
     }
     device_.startCapture(sound_->sampleRate(), sound_->channels());
     recording_ = true;
+    recordedFrom_ = sound_->frames();
 }
 
 void MediaPlayer::seekToStart()
@@ -91,6 +92,9 @@ void MediaPlayer::seekToStart()
         device_.stopCapture();
         collectCaptured();
         recording_ = false;
+        const auto& samples = sound_->samples();
+        recordedNothing_ = std::all_of(samples.begin() + recordedFrom_ * sound_->channels(),
+                                       samples.end(), [](float sample) { return sample == 0.0f; });
     }
     device_.stopPlayback();
     playing_ = false;

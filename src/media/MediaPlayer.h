@@ -38,6 +38,10 @@ public:
     void record();
     // Ends recording (with the data already captured) and playback; position 0.
     void seekToStart();
+    // Whether the recording that ended last got nothing from the device: no
+    // sample at all, or only digital silence, as from a missing microphone or
+    // a sound server that has gone.
+    bool recordedNothing() const { return recordedNothing_; }
     // Writes the whole sound to fileName() in its own format, atomically.
     void save();
 
@@ -59,4 +63,6 @@ private:
     qint64 frame_ = 0;
     bool playing_ = false;
     bool recording_ = false;
+    qint64 recordedFrom_ = 0;
+    bool recordedNothing_ = false;
 };

@@ -16,6 +16,7 @@ namespace {
 
 const QString readyCaption = QStringLiteral("Нажми и держи!");
 const QString recordingCaption = QStringLiteral("Идет запись!");
+const QString silenceText = QStringLiteral("Микрофон ничего не записал! Проверь его.");
 
 // Enter or Return on a focused button clicks it. No button is ever the
 // dialog's default, so Enter elsewhere does nothing.
@@ -92,7 +93,8 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       Label1(new QLabel("Удерживая кнопку произнеси создаваемый термин.", this)),
       RecButton(new TRecButton(readyCaption, this)), OKButton(new EnterButton("Сохранить", this)),
-      NoButton(new EnterButton("Не сохранять", this)), MP(new MediaPlayer(audio, this))
+      NoButton(new EnterButton("Не сохранять", this)), SilenceLabel(new QLabel(silenceText, this)),
+      MP(new MediaPlayer(audio, this))
 {
     setObjectName("RecForm");
     setWindowTitle("Запись");
@@ -113,6 +115,11 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     NoButton->setObjectName("NoButton");
     NoButton->setGeometry(156, 64, 81, 25);
     NoButton->setEnabled(false);
+    // Under the buttons, in the window's bottom margin.
+    SilenceLabel->setObjectName("SilenceLabel");
+    SilenceLabel->move(18, 89);
+    SilenceLabel->adjustSize();
+    SilenceLabel->hide();
     MP->setObjectName("MP");
     fitTexts();
 
@@ -145,7 +152,8 @@ void TRecForm::fitTexts()
     for (QPushButton* button : {OKButton, NoButton})
         button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
     const int width =
-        std::max({308, Label1->geometry().right() + 18, NoButton->geometry().right() + 20});
+        std::max({308, Label1->geometry().right() + 18, SilenceLabel->geometry().right() + 18,
+                  NoButton->geometry().right() + 20});
     setFixedSize(width, 105);
 }
 
@@ -163,6 +171,7 @@ void TRecForm::FormShow()
 
 void TRecForm::Reset()
 {
+    SilenceLabel->hide();
     EnterFolder(HomeDir);
     MP->close();
     MP->setFileName("Nado.wav");
@@ -200,6 +209,7 @@ bool TRecForm::takesKey(const QKeyEvent* event) const
 
 void TRecForm::startRecording()
 {
+    SilenceLabel->hide();
     RecButton->setText(recordingCaption);
     MP->record();
 }
@@ -230,7 +240,10 @@ void TRecForm::stopAndPlayBack()
 {
     // The first play ends the recording; the second goes on from where the
     // first has got to, under the name the save will use.
+    const bool wasRecording = MP->isRecording();
     playOn();
+    if (wasRecording)
+        SilenceLabel->setVisible(MP->recordedNothing());
     if (targetIsPlain())
         MP->setFileName(DictDir + '/' + TargetName);
     playOn();

@@ -53,6 +53,8 @@ public:
     TRecButton* RecButton;
     QPushButton* OKButton;
     QPushButton* NoButton;
+    // Says after a take that the microphone gave nothing; hidden otherwise.
+    QLabel* SilenceLabel;
     MediaPlayer* MP;
 
     void FormShow();

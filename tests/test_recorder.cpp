@@ -275,6 +275,39 @@ private slots:
         });
     }
 
+    void microphoneReadyBeforeThePress_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("opens");
+        const QStringList take{"left press", "left release"};
+        QTest::addRow("shown") << QStringList{} << true << 1;
+        QTest::addRow("press") << QStringList{"left press"} << true << 1;
+        QTest::addRow("key press") << QStringList{"A down", "A repeat"} << true << 1;
+        QTest::addRow("release") << take << false << 1;
+        QTest::addRow("don't save") << take + QStringList{"No"} << true << 2;
+        QTest::addRow("don't save, press") << take + QStringList{"No", "left press"} << true << 2;
+    }
+    void microphoneReadyBeforeThePress()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, open);
+        QFETCH(int, opens);
+        writeTemplate(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100);
+        execute([&] {
+            run(steps);
+            QCOMPARE(audio->captureOpen(), open);
+            QCOMPARE(audio->captureOpens(), opens);
+            QCOMPARE(audio->captureRate(), 44100);
+            QCOMPARE(audio->captureChannels(), 2);
+            form->close();
+        });
+        // Whichever way the window goes, the microphone goes off with it.
+        QVERIFY(!audio->captureOpen());
+        execute([&] { run({"left press", "left release", "Save"}); });
+        QVERIFY(!audio->captureOpen());
+    }
+
     void releasePlaysTemplateAndTake_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -526,6 +559,7 @@ private slots:
         QVERIFY(QFile::remove(home->filePath("Nado.wav")));
         execute([&] {
             QCOMPARE(script->calls.size(), 2u); // the error, then the window
+            QVERIFY(!audio->captureOpen());
             run({"left press"});
             QCOMPARE(form->RecButton->text(), recording);
             run({"left release"});

@@ -25,10 +25,11 @@ void MediaPlayer::close()
 {
     if (!sound_)
         return;
-    if (recording_) {
+    if (recording_ || captureReady_) {
         device_.stopCapture();
         device_.takeCaptured();
     }
+    captureReady_ = false;
     device_.stopPlayback();
     sound_.reset();
     frame_ = 0;
@@ -64,6 +65,13 @@ void MediaPlayer::play(bool wait)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+void MediaPlayer::prepareRecording()
+{
+    requireOpen();
+    device_.prepareCapture(sound_->sampleRate(), sound_->channels());
+    captureReady_ = true;
+}
+
 void MediaPlayer::record()
 {
     requireOpen();
@@ -72,6 +80,10 @@ void MediaPlayer::record()
         return;
     }
     const qint64 from = currentFrame();
+    // The take begins at this call: the capture first, then whatever it
+    // takes to stop the playback.
+    device_.startCapture(sound_->sampleRate(), sound_->channels());
+    captureReady_ = false;
     device_.stopPlayback();
     playing_ = false;
     if (from < sound_->frames()) {
@@ -79,12 +91,11 @@ void MediaPlayer::record()
             sound_ = std::make_shared<Sound>(*sound_);
         sound_->truncate(from);
     }
-    device_.startCapture(sound_->sampleRate(), sound_->channels());
     recording_ = true;
     recordedFrom_ = sound_->frames();
 }
 
-void MediaPlayer::seekToStart()
+void MediaPlayer::endRecording()
 {
     if (!sound_)
         return;
@@ -95,7 +106,18 @@ void MediaPlayer::seekToStart()
         const auto& samples = sound_->samples();
         recordedNothing_ = std::all_of(samples.begin() + recordedFrom_ * sound_->channels(),
                                        samples.end(), [](float sample) { return sample == 0.0f; });
+    } else if (captureReady_) {
+        device_.stopCapture();
+        device_.takeCaptured();
     }
+    captureReady_ = false;
+}
+
+void MediaPlayer::seekToStart()
+{
+    if (!sound_)
+        return;
+    endRecording();
     device_.stopPlayback();
     playing_ = false;
     frame_ = 0;

@@ -33,9 +33,16 @@ public:
     // With `wait`, returns once the rest has been heard, handling no user input
     // meanwhile but still painting.
     void play(bool wait);
+    // Opens the device's capture in the sound's format, so that a record()
+    // keeps what the microphone hears from its very call. Nothing is kept
+    // before it; endRecording or close lets the capture go again.
+    void prepareRecording();
     // Records from the position, replacing what follows it, until seekToStart
     // or close. Recording again while recording goes on as before.
     void record();
+    // Ends a recording as seekToStart does, without touching the playback,
+    // and lets a prepared capture go.
+    void endRecording();
     // Ends recording (with the data already captured) and playback; position 0.
     void seekToStart();
     // Whether the recording that ended last got nothing from the device: no
@@ -63,6 +70,7 @@ private:
     qint64 frame_ = 0;
     bool playing_ = false;
     bool recording_ = false;
+    bool captureReady_ = false;
     qint64 recordedFrom_ = 0;
     bool recordedNothing_ = false;
 };

@@ -177,6 +177,9 @@ void TRecForm::Reset()
     MP->setFileName("Nado.wav");
     MP->open();
     MP->play(true);
+    // The microphone is listening before the press, so that the take holds
+    // the speech from the press on.
+    MP->prepareRecording();
 }
 
 bool TRecForm::isNavigationKey(const QKeyEvent* event)
@@ -280,6 +283,9 @@ void TRecForm::OKButtonClick()
     NoButton->setEnabled(false);
     RecButton->setEnabled(true);
     RecButton->setFocus();
+    // A showing that began with a take already made has had the microphone
+    // ready all along.
+    MP->endRecording();
     accept();
 }
 
@@ -298,10 +304,10 @@ void TRecForm::leave()
     // A take cut short by a close request is not kept, and the microphone
     // goes off with the window; the button is up again for the next showing.
     if (MP->isRecording()) {
-        MP->seekToStart();
         RecButton->setDown(false);
         RecButton->setText(readyCaption);
     }
+    MP->endRecording();
     QDialog::done(Rejected);
 }
 

@@ -71,7 +71,8 @@ protected:
 
 private:
     void fitTexts();
-    // Closes the template, opens it afresh and plays it to its end.
+    // Closes the template, opens it afresh, plays it to its end and gets the
+    // microphone ready for a take.
     void Reset();
     void startRecording();
     // Stops the take and plays the template with it from the start.

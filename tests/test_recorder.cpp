@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <unistd.h>
 
@@ -425,6 +426,7 @@ private slots:
         });
         QVERIFY(!audio->capturing());
         QVERIFY(!form->RecButton->isDown());
+        QVERIFY(form->LevelMeter->isHidden());
         QVERIFY(QDir(dictDir()).isEmpty());
         execute([&] {
             verifyState(state);
@@ -552,6 +554,46 @@ private slots:
         });
         QVERIFY(QFileInfo::exists(dictDir() + "/кошка.wav"));
         QVERIFY(script->texts("error").isEmpty());
+    }
+
+    void levelMeterShowsTheMicrophone_data()
+    {
+        QTest::addColumn<float>("amplitude");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        // 60 dB over the bar: -4.4 dB, -40 dB, digital silence.
+        QTest::addRow("speech") << 0.6f << 90 << 95;
+        QTest::addRow("quiet room") << 0.01f << 31 << 35;
+        QTest::addRow("digital silence") << 0.0f << 0 << 0;
+    }
+    void levelMeterShowsTheMicrophone()
+    {
+        QFETCH(float, amplitude);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        audio->setCaptureFrames(SoundFiles::sine(takeFrames, 1, 0.03, amplitude));
+        QProgressBar* meter = form->LevelMeter;
+        execute([&] {
+            QVERIFY(!meter->isVisible());
+            run({"A down"});
+            QVERIFY(meter->isVisible());
+            form->ShowLevel();
+            const int first = meter->value();
+            QVERIFY2(first >= lowest && first <= highest, qPrintable(QString::number(first)));
+            // Nothing more was heard: the bar falls back a little at a time.
+            form->ShowLevel();
+            QCOMPARE(meter->value(), std::max(0, first - 5));
+            // A slim bar under the record button, in the margin below the
+            // other buttons.
+            QCOMPARE(meter->x(), form->RecButton->x());
+            QCOMPARE(meter->width(), form->RecButton->width());
+            QVERIFY(meter->height() <= 8);
+            QVERIFY(meter->geometry().top() > form->NoButton->geometry().bottom());
+            QVERIFY(form->rect().contains(meter->geometry()));
+            run({"A up"});
+            QVERIFY(!meter->isVisible());
+            verifyState("Recorded");
+        });
     }
 
     void missingTemplate()

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 MediaPlayer::MediaPlayer(AudioDevice& device, QObject* parent) : QObject(parent), device_(device) {}
 
@@ -130,6 +132,12 @@ void MediaPlayer::save()
     sound_->save(fileName_);
 }
 
+float MediaPlayer::takePeak()
+{
+    collectCaptured();
+    return std::exchange(peak_, 0.0f);
+}
+
 qint64 MediaPlayer::position() const
 {
     if (!sound_)
@@ -168,6 +176,8 @@ void MediaPlayer::collectCaptured() const
     std::vector<float> captured = device_.takeCaptured();
     if (captured.empty())
         return;
+    for (float sample : captured)
+        peak_ = std::max(peak_, std::abs(sample));
     if (sound_.use_count() > 1)
         sound_ = std::make_shared<Sound>(*sound_);
     sound_->append(captured);

@@ -49,6 +49,9 @@ public:
     // sample at all, or only digital silence, as from a missing microphone or
     // a sound server that has gone.
     bool recordedNothing() const { return recordedNothing_; }
+    // The largest magnitude among the samples recorded since the last call,
+    // 0 to 1; brings in what the device has captured.
+    float takePeak();
     // Writes the whole sound to fileName() in its own format, atomically.
     void save();
 
@@ -73,4 +76,5 @@ private:
     bool captureReady_ = false;
     qint64 recordedFrom_ = 0;
     bool recordedNothing_ = false;
+    mutable float peak_ = 0;
 };

@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QTimer>
+#include <cmath>
 
 TRecForm* RecForm = nullptr;
 
@@ -94,7 +97,8 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
       Label1(new QLabel("Удерживая кнопку произнеси создаваемый термин.", this)),
       RecButton(new TRecButton(readyCaption, this)), OKButton(new EnterButton("Сохранить", this)),
       NoButton(new EnterButton("Не сохранять", this)), SilenceLabel(new QLabel(silenceText, this)),
-      MP(new MediaPlayer(audio, this))
+      LevelMeter(new QProgressBar(this)), MP(new MediaPlayer(audio, this)),
+      levelTimer_(new QTimer(this))
 {
     setObjectName("RecForm");
     setWindowTitle("Запись");
@@ -120,6 +124,15 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     SilenceLabel->move(18, 89);
     SilenceLabel->adjustSize();
     SilenceLabel->hide();
+    // A slim bar in the same margin, as wide as the record button.
+    LevelMeter->setObjectName("LevelMeter");
+    LevelMeter->setGeometry(52, 93, 185, 6);
+    LevelMeter->setRange(0, 100);
+    LevelMeter->setTextVisible(false);
+    LevelMeter->setFocusPolicy(Qt::NoFocus);
+    LevelMeter->hide();
+    levelTimer_->setInterval(50);
+    connect(levelTimer_, &QTimer::timeout, this, [this] { ShowLevel(); });
     MP->setObjectName("MP");
     fitTexts();
 
@@ -172,6 +185,7 @@ void TRecForm::FormShow()
 void TRecForm::Reset()
 {
     SilenceLabel->hide();
+    hideLevel();
     EnterFolder(HomeDir);
     MP->close();
     MP->setFileName("Nado.wav");
@@ -215,6 +229,29 @@ void TRecForm::startRecording()
     SilenceLabel->hide();
     RecButton->setText(recordingCaption);
     MP->record();
+    if (!levelTimer_->isActive()) {
+        LevelMeter->setValue(0);
+        LevelMeter->show();
+        levelTimer_->start();
+    }
+}
+
+void TRecForm::ShowLevel()
+{
+    if (!MP->isRecording())
+        return;
+    // 60 dB of range, the bar full at full scale; it falls back slowly, as
+    // a level meter's does, so that a word stays in sight.
+    const float peak = MP->takePeak();
+    const double decibels = peak > 0 ? 20 * std::log10(peak) : -100;
+    const int level = std::clamp(int(std::lround((decibels + 60) * 100 / 60)), 0, 100);
+    LevelMeter->setValue(std::max(level, LevelMeter->value() - 5));
+}
+
+void TRecForm::hideLevel()
+{
+    levelTimer_->stop();
+    LevelMeter->hide();
 }
 
 void TRecForm::RecButtonMouseDown()
@@ -244,6 +281,7 @@ void TRecForm::stopAndPlayBack()
     // The first play ends the recording; the second goes on from where the
     // first has got to, under the name the save will use.
     const bool wasRecording = MP->isRecording();
+    hideLevel();
     playOn();
     if (wasRecording)
         SilenceLabel->setVisible(MP->recordedNothing());
@@ -307,6 +345,7 @@ void TRecForm::leave()
         RecButton->setDown(false);
         RecButton->setText(readyCaption);
     }
+    hideLevel();
     MP->endRecording();
     QDialog::done(Rejected);
 }

@@ -7,6 +7,8 @@
 class AudioDevice;
 class MediaPlayer;
 class QLabel;
+class QProgressBar;
+class QTimer;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -55,6 +57,8 @@ public:
     QPushButton* NoButton;
     // Says after a take that the microphone gave nothing; hidden otherwise.
     QLabel* SilenceLabel;
+    // The microphone's level while a take records; hidden otherwise.
+    QProgressBar* LevelMeter;
     MediaPlayer* MP;
 
     void FormShow();
@@ -64,6 +68,9 @@ public:
     void RecButtonKeyUp();
     void OKButtonClick();
     void NoButtonClick();
+    // Shows the loudest of what the microphone gave since the last call; run
+    // by a timer while a take records.
+    void ShowLevel();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +90,10 @@ private:
     bool targetIsPlain() const;
     // Ends the showing without saving; the way out while no template is open.
     void leave();
+
+    void hideLevel();
+
+    QTimer* levelTimer_;
 
     static bool isNavigationKey(const QKeyEvent* event);
     bool takesKey(const QKeyEvent* event) const;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <unistd.h>
 
@@ -275,6 +276,39 @@ private slots:
         });
     }
 
+    void microphoneReadyBeforeThePress_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("opens");
+        const QStringList take{"left press", "left release"};
+        QTest::addRow("shown") << QStringList{} << true << 1;
+        QTest::addRow("press") << QStringList{"left press"} << true << 1;
+        QTest::addRow("key press") << QStringList{"A down", "A repeat"} << true << 1;
+        QTest::addRow("release") << take << false << 1;
+        QTest::addRow("don't save") << take + QStringList{"No"} << true << 2;
+        QTest::addRow("don't save, press") << take + QStringList{"No", "left press"} << true << 2;
+    }
+    void microphoneReadyBeforeThePress()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, open);
+        QFETCH(int, opens);
+        writeTemplate(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100);
+        execute([&] {
+            run(steps);
+            QCOMPARE(audio->captureOpen(), open);
+            QCOMPARE(audio->captureOpens(), opens);
+            QCOMPARE(audio->captureRate(), 44100);
+            QCOMPARE(audio->captureChannels(), 2);
+            form->close();
+        });
+        // Whichever way the window goes, the microphone goes off with it.
+        QVERIFY(!audio->captureOpen());
+        execute([&] { run({"left press", "left release", "Save"}); });
+        QVERIFY(!audio->captureOpen());
+    }
+
     void releasePlaysTemplateAndTake_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -371,20 +405,38 @@ private slots:
         QCOMPARE(audio->playCount(), 2 + 2 + 2);
     }
 
+    void closeRequestKeepsState_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("state");
+        QTest::addRow("recorded") << QStringList{"left press", "left release"} << "Recorded";
+        // Alt+F4 starts a take, then the window manager closes the window: the
+        // take ends with it.
+        QTest::addRow("recording by key") << QStringList{"Alt+F4 down"} << "Ready";
+        QTest::addRow("recording by mouse") << QStringList{"left press"} << "Ready";
+    }
     void closeRequestKeepsState()
     {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, state);
         execute([&] {
-            run({"left press", "left release"});
+            run(steps);
             form->close();
             QVERIFY(!form->isVisible());
         });
+        QVERIFY(!audio->capturing());
+        QVERIFY(!form->RecButton->isDown());
+        QVERIFY(form->LevelMeter->isHidden());
         QVERIFY(QDir(dictDir()).isEmpty());
         execute([&] {
-            verifyState("Recorded");
+            verifyState(state);
+            if (state == "Ready")
+                run({"left press", "left release"});
             run({"Save"});
         });
         // The second showing began with the template alone again.
-        QCOMPARE(SoundFiles::read(dictDir() + "/кошка.wav").info.frames, templateFrames);
+        QCOMPARE(SoundFiles::read(dictDir() + "/кошка.wav").info.frames,
+                 state == "Ready" ? templateFrames + takeFrames : templateFrames);
     }
 
     void nonPlainTargetSavesNothing_data()
@@ -447,6 +499,7 @@ private slots:
         execute([&] {
             run({"left press", "left release"});
             verifyState("Recorded");
+            QVERIFY(form->SilenceLabel->isVisible());
             QCOMPARE(lastPlayback().sound->frames(), templateFrames);
             run({"Save"});
         });
@@ -454,11 +507,101 @@ private slots:
         QVERIFY(script->texts("error").isEmpty());
     }
 
+    void takeFromSilentMicrophoneIsReported_data()
+    {
+        QTest::addColumn<QString>("microphone");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("reported");
+        const QStringList mouse{"left press", "left release"};
+        QTest::addRow("no samples") << "none" << mouse << true;
+        QTest::addRow("no samples, key") << "none" << QStringList{"A down", "A up"} << true;
+        QTest::addRow("digital silence") << "zeros" << mouse << true;
+        QTest::addRow("quiet room") << "quiet" << mouse << false;
+        QTest::addRow("speech") << "speech" << mouse << false;
+    }
+    void takeFromSilentMicrophoneIsReported()
+    {
+        QFETCH(QString, microphone);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, reported);
+        const QStringList mouse{"left press", "left release"};
+        if (microphone == "none")
+            audio->setCaptureFrames({});
+        else if (microphone == "zeros")
+            audio->setCaptureFrames(std::vector<float>(takeFrames, 0.0f));
+        else if (microphone == "quiet")
+            audio->setCaptureFrames(SoundFiles::sine(takeFrames, 1, 0.03, 1e-4f));
+        QLabel* message = form->SilenceLabel;
+        execute([&] {
+            QVERIFY(!message->isVisible());
+            run(steps);
+            QCOMPARE(message->isVisible(), reported);
+            QCOMPARE(message->text(), "Микрофон ничего не записал! Проверь его.");
+            // Under the buttons, whole, in the window.
+            QVERIFY(message->geometry().top() > form->NoButton->geometry().bottom());
+            QVERIFY(message->width() >= message->sizeHint().width());
+            QVERIFY(form->rect().contains(message->geometry()));
+            // The window goes on as after any take.
+            verifyState("Recorded");
+            // The next take starts without it.
+            run({"No"});
+            QVERIFY(!message->isVisible());
+            run(mouse);
+            QCOMPARE(message->isVisible(), reported);
+            run({"No", "left press"});
+            QVERIFY(!message->isVisible());
+            run({"left release", "Save"});
+        });
+        QVERIFY(QFileInfo::exists(dictDir() + "/кошка.wav"));
+        QVERIFY(script->texts("error").isEmpty());
+    }
+
+    void levelMeterShowsTheMicrophone_data()
+    {
+        QTest::addColumn<float>("amplitude");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        // 60 dB over the bar: -4.4 dB, -40 dB, digital silence.
+        QTest::addRow("speech") << 0.6f << 90 << 95;
+        QTest::addRow("quiet room") << 0.01f << 31 << 35;
+        QTest::addRow("digital silence") << 0.0f << 0 << 0;
+    }
+    void levelMeterShowsTheMicrophone()
+    {
+        QFETCH(float, amplitude);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        audio->setCaptureFrames(SoundFiles::sine(takeFrames, 1, 0.03, amplitude));
+        QProgressBar* meter = form->LevelMeter;
+        execute([&] {
+            QVERIFY(!meter->isVisible());
+            run({"A down"});
+            QVERIFY(meter->isVisible());
+            form->ShowLevel();
+            const int first = meter->value();
+            QVERIFY2(first >= lowest && first <= highest, qPrintable(QString::number(first)));
+            // Nothing more was heard: the bar falls back a little at a time.
+            form->ShowLevel();
+            QCOMPARE(meter->value(), std::max(0, first - 5));
+            // A slim bar under the record button, in the margin below the
+            // other buttons.
+            QCOMPARE(meter->x(), form->RecButton->x());
+            QCOMPARE(meter->width(), form->RecButton->width());
+            QVERIFY(meter->height() <= 8);
+            QVERIFY(meter->geometry().top() > form->NoButton->geometry().bottom());
+            QVERIFY(form->rect().contains(meter->geometry()));
+            run({"A up"});
+            QVERIFY(!meter->isVisible());
+            verifyState("Recorded");
+        });
+    }
+
     void missingTemplate()
     {
         QVERIFY(QFile::remove(home->filePath("Nado.wav")));
         execute([&] {
             QCOMPARE(script->calls.size(), 2u); // the error, then the window
+            QVERIFY(!audio->captureOpen());
             run({"left press"});
             QCOMPARE(form->RecButton->text(), recording);
             run({"left release"});

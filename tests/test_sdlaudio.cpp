@@ -150,6 +150,26 @@ private slots:
             QCOMPARE(saved.samples[i], 0.25f);
     }
 
+    void preparedCaptureKeepsOnlyFromTheStart()
+    {
+        SdlAudio device;
+        device.prepareCapture(22050, 1);
+        // The stream runs meanwhile and its samples are dropped.
+        QTest::qWait(300);
+        QVERIFY(device.takeCaptured().empty());
+        device.startCapture(22050, 1);
+        QTest::qWait(500);
+        device.stopCapture();
+        const std::vector<float> captured = device.takeCaptured();
+        // The input file went on while the stream was prepared: only its end
+        // is in the take, followed by the driver's silence.
+        const auto quarters = std::count(captured.begin(), captured.end(), 0.25f);
+        QVERIFY2(quarters > 0 && quarters < 11025 - 2205, qPrintable(QString::number(quarters)));
+        QVERIFY(captured.size() > std::size_t(quarters));
+        QCOMPARE(captured.front(), 0.25f);
+        QVERIFY(device.takeCaptured().empty());
+    }
+
 private:
     QTemporaryDir dir_;
 };

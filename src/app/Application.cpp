@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/KeyRepeat.h"
 #include "store/Error.h"
 #include "ui/Dialogs.h"
 
@@ -12,6 +13,7 @@ Application::Application(int& argc, char** argv)
     dialogs_ = qtDialogs_.get();
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("org.example.orfelik");
+    makeKeyRepeatsDetectable();
 }
 
 Application::~Application() = default;

@@ -32,12 +32,16 @@ public:
     // True while the playback stream is open.
     virtual bool outputOpen() const { return !playbackFinished(); }
 
+    // Opens the capture stream ahead of a startCapture in the same format, so
+    // that the capture then keeps what arrives from its call on. Nothing is
+    // kept before it. A device whose capture opens at once needs nothing.
+    virtual void prepareCapture(int /*sampleRate*/, int /*channels*/) {}
     // Starts capturing interleaved float frames at this rate and channel count.
     virtual void startCapture(int sampleRate, int channels) = 0;
     // Hands over the samples captured since the last call.
     virtual std::vector<float> takeCaptured() = 0;
     // Ends the capture once the data already captured has arrived; that data
-    // stays for takeCaptured.
+    // stays for takeCaptured. Closes a prepared capture stream too.
     virtual void stopCapture() = 0;
 
 signals:

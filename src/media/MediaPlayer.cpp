@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 MediaPlayer::MediaPlayer(AudioDevice& device, QObject* parent) : QObject(parent), device_(device) {}
 
@@ -47,10 +49,11 @@ void MediaPlayer::close()
 {
     if (!sound_)
         return;
-    if (recording_) {
+    if (recording_ || captureReady_) {
         device_.stopCapture();
         device_.takeCaptured();
     }
+    captureReady_ = false;
     device_.stopPlayback();
     sound_.reset();
     frame_ = 0;
@@ -89,6 +92,13 @@ void MediaPlayer::play(bool wait)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+void MediaPlayer::prepareRecording()
+{
+    requireOpen();
+    device_.prepareCapture(sound_->sampleRate(), sound_->channels());
+    captureReady_ = true;
+}
+
 void MediaPlayer::record()
 {
     requireOpen();
@@ -98,6 +108,10 @@ void MediaPlayer::record()
         return;
     }
     const qint64 from = currentFrame();
+    // The take begins at this call: the capture first, then whatever it
+    // takes to stop the playback.
+    device_.startCapture(sound_->sampleRate(), sound_->channels());
+    captureReady_ = false;
     device_.stopPlayback();
     playing_ = false;
     if (from < sound_->frames()) {
@@ -105,12 +119,12 @@ void MediaPlayer::record()
             sound_ = std::make_shared<Sound>(*sound_);
         sound_->truncate(from);
     }
-    device_.startCapture(sound_->sampleRate(), sound_->channels());
     recording_ = true;
     changed_ = true;
+    recordedFrom_ = sound_->frames();
 }
 
-void MediaPlayer::seekToStart()
+void MediaPlayer::endRecording()
 {
     if (!sound_)
         return;
@@ -118,7 +132,21 @@ void MediaPlayer::seekToStart()
         device_.stopCapture();
         collectCaptured();
         recording_ = false;
+        const auto& samples = sound_->samples();
+        recordedNothing_ = std::all_of(samples.begin() + recordedFrom_ * sound_->channels(),
+                                       samples.end(), [](float sample) { return sample == 0.0f; });
+    } else if (captureReady_) {
+        device_.stopCapture();
+        device_.takeCaptured();
     }
+    captureReady_ = false;
+}
+
+void MediaPlayer::seekToStart()
+{
+    if (!sound_)
+        return;
+    endRecording();
     device_.stopPlayback();
     playing_ = false;
     frame_ = 0;
@@ -130,6 +158,12 @@ void MediaPlayer::save()
     reload();
     collectCaptured();
     sound_->save(fileName_);
+}
+
+float MediaPlayer::takePeak()
+{
+    collectCaptured();
+    return std::exchange(peak_, 0.0f);
 }
 
 qint64 MediaPlayer::position() const
@@ -170,6 +204,8 @@ void MediaPlayer::collectCaptured() const
     std::vector<float> captured = device_.takeCaptured();
     if (captured.empty())
         return;
+    for (float sample : captured)
+        peak_ = std::max(peak_, std::abs(sample));
     if (sound_.use_count() > 1)
         sound_ = std::make_shared<Sound>(*sound_);
     sound_->append(captured);

@@ -32,16 +32,31 @@ public:
     // Stops playing and recording and lets the sound go.
     void close();
     bool isOpen() const { return sound_ != nullptr; }
+    bool isRecording() const { return recording_; }
 
     // Plays from the position, from the start when the position is at the end.
     // With `wait`, returns once the rest has been heard, handling no user input
     // meanwhile but still painting.
     void play(bool wait);
+    // Opens the device's capture in the sound's format, so that a record()
+    // keeps what the microphone hears from its very call. Nothing is kept
+    // before it; endRecording or close lets the capture go again.
+    void prepareRecording();
     // Records from the position, replacing what follows it, until seekToStart
     // or close. Recording again while recording goes on as before.
     void record();
+    // Ends a recording as seekToStart does, without touching the playback,
+    // and lets a prepared capture go.
+    void endRecording();
     // Ends recording (with the data already captured) and playback; position 0.
     void seekToStart();
+    // Whether the recording that ended last got nothing from the device: no
+    // sample at all, or only digital silence, as from a missing microphone or
+    // a sound server that has gone.
+    bool recordedNothing() const { return recordedNothing_; }
+    // The largest magnitude among the samples recorded since the last call,
+    // 0 to 1; brings in what the device has captured.
+    float takePeak();
     // Writes the whole sound to fileName() in its own format, atomically.
     void save();
 
@@ -74,4 +89,8 @@ private:
     bool changed_ = false;
     bool unloaded_ = false;
     qint64 unloadedFrames_ = 0;
+    bool captureReady_ = false;
+    qint64 recordedFrom_ = 0;
+    bool recordedNothing_ = false;
+    mutable float peak_ = 0;
 };

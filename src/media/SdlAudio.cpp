@@ -12,6 +12,16 @@ constexpr Uint16 bufferFrames = 1024;
 // dictation's next word was heard 20 ms after the answer, with 256 frames 10 ms.
 constexpr Uint16 outputFrames = 256;
 
+// Capture in blocks of about 20 ms, so that a take's last words arrive soon
+// after the release.
+Uint16 captureFrames(int sampleRate)
+{
+    Uint16 frames = 256;
+    while (frames < 4096 && frames * 50 < sampleRate)
+        frames *= 2;
+    return frames;
+}
+
 bool audioReady()
 {
     static const bool ready = [] {
@@ -209,17 +219,39 @@ void SdlAudio::playCallback(void* user, Uint8* stream, int bytes)
         self, [self] { self->onPlaybackEnded(); }, Qt::QueuedConnection);
 }
 
-void SdlAudio::startCapture(int sampleRate, int channels)
+void SdlAudio::openCapture(int sampleRate, int channels)
 {
     if (input_)
         SDL_CloseAudioDevice(input_);
-    input_ = 0;
     captured_.clear();
-    input_ = openDevice(true, sampleRate, channels, bufferFrames, captureCallback, this);
+    keeping_ = false;
+    const Uint16 frames = captureFrames(sampleRate);
+    input_ = openDevice(true, sampleRate, channels, frames, captureCallback, this);
     if (!input_)
         return;
-    captureMs_ = Uint32(bufferFrames * 1000 / sampleRate);
+    inputRate_ = sampleRate;
+    inputChannels_ = channels;
+    captureMs_ = Uint32(frames * 1000 / sampleRate);
     SDL_PauseAudioDevice(input_, 0);
+}
+
+void SdlAudio::prepareCapture(int sampleRate, int channels)
+{
+    if (!input_ || inputRate_ != sampleRate || inputChannels_ != channels)
+        openCapture(sampleRate, channels);
+}
+
+void SdlAudio::startCapture(int sampleRate, int channels)
+{
+    prepareCapture(sampleRate, channels);
+    if (!input_)
+        return;
+    SDL_LockAudioDevice(input_);
+    captured_.clear();
+    keepFrom_ = std::chrono::steady_clock::now();
+    trimmed_ = false;
+    keeping_ = true;
+    SDL_UnlockAudioDevice(input_);
 }
 
 std::vector<float> SdlAudio::takeCaptured()
@@ -237,7 +269,7 @@ void SdlAudio::stopCapture()
 {
     if (!input_)
         return;
-    {
+    if (keeping_) {
         // What the hardware holds now arrives with the next callback.
         std::unique_lock lock(callbackMutex_);
         const quint64 seen = captureCallbacks_;
@@ -246,13 +278,29 @@ void SdlAudio::stopCapture()
     }
     SDL_CloseAudioDevice(input_);
     input_ = 0;
+    keeping_ = false;
 }
 
 void SdlAudio::captureCallback(void* user, Uint8* stream, int bytes)
 {
     auto* self = static_cast<SdlAudio*>(user);
     const auto* in = reinterpret_cast<const float*>(stream);
-    self->captured_.insert(self->captured_.end(), in, in + std::size_t(bytes) / sizeof(float));
+    const std::size_t frames =
+        std::size_t(bytes) / sizeof(float) / std::size_t(self->inputChannels_);
+    std::size_t keep = self->keeping_ ? frames : 0;
+    if (keep && !self->trimmed_) {
+        // These frames ended with now at the latest: those further back than
+        // the start are from before it.
+        const auto since = std::chrono::steady_clock::now() - self->keepFrom_;
+        const auto sinceFrames =
+            std::size_t(std::chrono::duration_cast<std::chrono::microseconds>(since).count() *
+                        self->inputRate_ / 1000000);
+        keep = std::min(frames, sinceFrames);
+        self->trimmed_ = true;
+    }
+    const float* from = in + (frames - keep) * std::size_t(self->inputChannels_);
+    self->captured_.insert(self->captured_.end(), from,
+                           in + frames * std::size_t(self->inputChannels_));
     {
         std::lock_guard lock(self->callbackMutex_);
         ++self->captureCallbacks_;

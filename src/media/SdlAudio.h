@@ -37,6 +37,7 @@ public:
     // True while the idle output waits for its closing.
     bool outputClosing() const { return idleTimer_.isActive(); }
 
+    void prepareCapture(int sampleRate, int channels) override;
     void startCapture(int sampleRate, int channels) override;
     std::vector<float> takeCaptured() override;
     void stopCapture() override;
@@ -64,10 +65,21 @@ private:
     bool held_ = false;
     QTimer idleTimer_;
 
+    // Opens the capture stream, keeping nothing yet.
+    void openCapture(int sampleRate, int channels);
+
     SDL_AudioDeviceID input_ = 0;
+    int inputRate_ = 0;
+    int inputChannels_ = 0;
     Uint32 captureMs_ = 0;
     // Guarded by the capture device's lock, which SDL holds around the callback.
     std::vector<float> captured_;
+    bool keeping_ = false;
+    // Samples that reach the callback first after startCapture left the
+    // microphone no later than the callback; of those, the ones from before
+    // this moment are dropped.
+    std::chrono::steady_clock::time_point keepFrom_;
+    bool trimmed_ = false;
     // Counts capture callbacks, so that stopCapture can wait for the next one.
     std::mutex callbackMutex_;
     std::condition_variable callbackDone_;

@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QTimer>
+#include <cmath>
 
 TRecForm* RecForm = nullptr;
 
@@ -17,6 +20,7 @@ namespace {
 
 const QString readyCaption = QStringLiteral("Нажми и держи!");
 const QString recordingCaption = QStringLiteral("Идет запись!");
+const QString silenceText = QStringLiteral("Микрофон ничего не записал! Проверь его.");
 
 // Enter or Return on a focused button clicks it. No button is ever the
 // dialog's default, so Enter elsewhere does nothing.
@@ -93,7 +97,9 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       Label1(new QLabel("Удерживая кнопку произнеси создаваемый термин.", this)),
       RecButton(new TRecButton(readyCaption, this)), OKButton(new EnterButton("Сохранить", this)),
-      NoButton(new EnterButton("Не сохранять", this)), MP(new MediaPlayer(audio, this))
+      NoButton(new EnterButton("Не сохранять", this)), SilenceLabel(new QLabel(silenceText, this)),
+      LevelMeter(new QProgressBar(this)), MP(new MediaPlayer(audio, this)),
+      levelTimer_(new QTimer(this))
 {
     setObjectName("RecForm");
     setWindowTitle("Запись");
@@ -114,6 +120,20 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     NoButton->setObjectName("NoButton");
     NoButton->setGeometry(156, 64, 81, 25);
     NoButton->setEnabled(false);
+    // Under the buttons, in the window's bottom margin.
+    SilenceLabel->setObjectName("SilenceLabel");
+    SilenceLabel->move(18, 89);
+    SilenceLabel->adjustSize();
+    SilenceLabel->hide();
+    // A slim bar in the same margin, as wide as the record button.
+    LevelMeter->setObjectName("LevelMeter");
+    LevelMeter->setGeometry(52, 93, 185, 6);
+    LevelMeter->setRange(0, 100);
+    LevelMeter->setTextVisible(false);
+    LevelMeter->setFocusPolicy(Qt::NoFocus);
+    LevelMeter->hide();
+    levelTimer_->setInterval(50);
+    connect(levelTimer_, &QTimer::timeout, this, [this] { ShowLevel(); });
     MP->setObjectName("MP");
     fitTexts();
 
@@ -144,6 +164,7 @@ void TRecForm::fitTexts()
     // The layout was drawn for an 11-pixel font; with a larger system font the
     // texts would be cut, so the controls and the window grow to hold them.
     sizeToText(Label1);
+    sizeToText(SilenceLabel);
     growToTexts(RecButton, {readyCaption, recordingCaption});
     growToTexts(OKButton);
     growToTexts(NoButton);
@@ -151,7 +172,12 @@ void TRecForm::fitTexts()
     keepBelow(OKButton, RecButton, 7);
     NoButton->move(NoButton->x(), OKButton->y());
     keepRightOf(NoButton, OKButton, 23);
-    setFixedSize(sizeToHold(*this, {308, 105}, 16));
+    // The message and the meter share the margin under the buttons, one at a time.
+    keepBelow(SilenceLabel, OKButton, 0);
+    keepBelow(LevelMeter, OKButton, 4);
+    const QSize held = sizeToHold(*this, {308, 105}, 16);
+    setFixedSize(std::max(held.width(), SilenceLabel->geometry().right() + 18),
+                 std::max(held.height(), SilenceLabel->geometry().bottom() + 3));
 }
 
 void TRecForm::Execute()
@@ -168,11 +194,16 @@ void TRecForm::FormShow()
 
 void TRecForm::Reset()
 {
+    SilenceLabel->hide();
+    hideLevel();
     EnterFolder(HomeDir);
     MP->close();
     MP->setFileName("Nado.wav");
     MP->open();
     MP->play(true);
+    // The microphone is listening before the press, so that the take holds
+    // the speech from the press on.
+    MP->prepareRecording();
 }
 
 bool TRecForm::isNavigationKey(const QKeyEvent* event)
@@ -205,8 +236,32 @@ bool TRecForm::takesKey(const QKeyEvent* event) const
 
 void TRecForm::startRecording()
 {
+    SilenceLabel->hide();
     RecButton->setText(recordingCaption);
     MP->record();
+    if (!levelTimer_->isActive()) {
+        LevelMeter->setValue(0);
+        LevelMeter->show();
+        levelTimer_->start();
+    }
+}
+
+void TRecForm::ShowLevel()
+{
+    if (!MP->isRecording())
+        return;
+    // 60 dB of range, the bar full at full scale; it falls back slowly, as
+    // a level meter's does, so that a word stays in sight.
+    const float peak = MP->takePeak();
+    const double decibels = peak > 0 ? 20 * std::log10(peak) : -100;
+    const int level = std::clamp(int(std::lround((decibels + 60) * 100 / 60)), 0, 100);
+    LevelMeter->setValue(std::max(level, LevelMeter->value() - 5));
+}
+
+void TRecForm::hideLevel()
+{
+    levelTimer_->stop();
+    LevelMeter->hide();
 }
 
 void TRecForm::RecButtonMouseDown()
@@ -235,7 +290,11 @@ void TRecForm::stopAndPlayBack()
 {
     // The first play ends the recording; the second goes on from where the
     // first has got to, under the name the save will use.
+    const bool wasRecording = MP->isRecording();
+    hideLevel();
     playOn();
+    if (wasRecording)
+        SilenceLabel->setVisible(MP->recordedNothing());
     if (targetIsPlain())
         MP->setFileName(DictDir + '/' + TargetName);
     playOn();
@@ -272,6 +331,9 @@ void TRecForm::OKButtonClick()
     NoButton->setEnabled(false);
     RecButton->setEnabled(true);
     RecButton->setFocus();
+    // A showing that began with a take already made has had the microphone
+    // ready all along.
+    MP->endRecording();
     accept();
 }
 
@@ -287,6 +349,14 @@ void TRecForm::NoButtonClick()
 
 void TRecForm::leave()
 {
+    // A take cut short by a close request is not kept, and the microphone
+    // goes off with the window; the button is up again for the next showing.
+    if (MP->isRecording()) {
+        RecButton->setDown(false);
+        RecButton->setText(readyCaption);
+    }
+    hideLevel();
+    MP->endRecording();
     QDialog::done(Rejected);
 }
 

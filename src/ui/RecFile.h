@@ -7,6 +7,8 @@
 class AudioDevice;
 class MediaPlayer;
 class QLabel;
+class QProgressBar;
+class QTimer;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -53,6 +55,10 @@ public:
     TRecButton* RecButton;
     QPushButton* OKButton;
     QPushButton* NoButton;
+    // Says after a take that the microphone gave nothing; hidden otherwise.
+    QLabel* SilenceLabel;
+    // The microphone's level while a take records; hidden otherwise.
+    QProgressBar* LevelMeter;
     MediaPlayer* MP;
 
     void FormShow();
@@ -62,6 +68,9 @@ public:
     void RecButtonKeyUp();
     void OKButtonClick();
     void NoButtonClick();
+    // Shows the loudest of what the microphone gave since the last call; run
+    // by a timer while a take records.
+    void ShowLevel();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,7 +78,8 @@ protected:
 
 private:
     void fitTexts();
-    // Closes the template, opens it afresh and plays it to its end.
+    // Closes the template, opens it afresh, plays it to its end and gets the
+    // microphone ready for a take.
     void Reset();
     void startRecording();
     // Stops the take and plays the template with it from the start.
@@ -80,6 +90,10 @@ private:
     bool targetIsPlain() const;
     // Ends the showing without saving; the way out while no template is open.
     void leave();
+
+    void hideLevel();
+
+    QTimer* levelTimer_;
 
     static bool isNavigationKey(const QKeyEvent* event);
     bool takesKey(const QKeyEvent* event) const;

@@ -37,16 +37,16 @@ answer() {
 # record TERM SPEECH: in the recorder, holds the record button while SPEECH is
 # said into the microphone, then saves; waits until the recorder has closed.
 record() {
-    local term=$1 speech=$2 rec geometry before
+    local term=$1 speech=$2 rec geometry
     rec=$(e2e_wait_window "Запись" 30)
     geometry=$(xwininfo -id "$rec" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
         /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
     # 308 pixels wide, or wider where the system font needs it.
     [[ "$geometry" =~ ^([0-9]+)x105\+306\+275$ ]] && [ "${BASH_REMATCH[1]}" -ge 308 ] ||
         e2e_fail "the recorder is at $geometry"
-    before=$(e2e_recording_streams)
+    # The microphone is on before the press, once the template has played.
+    e2e_wait_until 10 "the microphone to be ready for $term" e2e_recording_streams_above "$idle_streams"
     xdotool mousemove --window "$rec" "${REC_BUTTON[@]}" mousedown 1
-    e2e_wait_until 10 "the recording of $term to start" e2e_recording_streams_above "$before"
     e2e_speak "$speech"
     xdotool mouseup 1
     # The release stops the take and makes "Сохранить" available at once.
@@ -66,6 +66,8 @@ home=$(e2e_home)
 dict="$home/Звери"
 e2e_run_program "$program" "$home"
 main=$(e2e_wait_window "Орфелик" 60)
+# The sound server's own recording streams, before the program records.
+idle_streams=$(e2e_recording_streams)
 menubar=$(($(e2e_window_height "$main") - 34))
 
 # --- A new dictionary ------------------------------------------------------------

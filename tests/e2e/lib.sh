@@ -20,6 +20,7 @@ E2E_FAILED=0
 E2E_PIDS=()          # every background process we started, stopped in reverse order
 E2E_PROGRAM_PID=""
 E2E_LISTEN_PID=""
+E2E_PULSE_PID=""
 E2E_SHOTS=0
 
 # The program and the tools must never reach the session of the user who runs
@@ -187,6 +188,7 @@ EOF
         --use-pid-file=no --disable-shm=yes --realtime=no --high-priority=no \
         --log-target=stderr -F "$E2E_TMP/pulse.pa" 2>"$E2E_TMP/pulse.log"
     local pulse=$E2E_LAST_PID
+    E2E_PULSE_PID=$pulse
     export PULSE_SERVER="unix:$socket"
     local deadline=$((SECONDS + 20))
     until pactl info >/dev/null 2>&1; do
@@ -198,6 +200,14 @@ EOF
     info=$(pactl info)
     grep -q '^Default Sink: speakers$' <<<"$info" || e2e_fail "default sink is not speakers"
     grep -q '^Default Source: microphone$' <<<"$info" || e2e_fail "default source is not microphone"
+    # A null sink with nothing playing into it runs in 2 s blocks, so a
+    # microphone fed from it would deliver nothing for up to 2 s after a
+    # capture opens. A silent stream held on "micfeed" keeps it in 10 ms
+    # blocks, as a real microphone delivers; the first block of the new
+    # size marks the change.
+    e2e_spawn pacat --playback --device=micfeed --latency-msec=10 --raw /dev/zero
+    timeout 10 sh -c 'parec --device=microphone --latency-msec=10 --raw | head -c 4096 >/dev/null' ||
+        e2e_fail "the virtual microphone delivers nothing"
     export SDL_AUDIODRIVER=pulseaudio
     e2e_log "sound server on $PULSE_SERVER"
 }
@@ -466,4 +476,29 @@ e2e_open_dictionary() {
     e2e_key "$dialog" Return
     e2e_wait_gone "Open" 30
     e2e_wait_height "$main" 300 30
+}
+
+# e2e_start_wm: openbox on the test's X server, with its stock configuration
+# (Alt+F4 closes the active window). Returns once it manages the screen.
+e2e_start_wm() {
+    mkdir -p "$E2E_TMP/wm-config"
+    XDG_CONFIG_HOME="$E2E_TMP/wm-config" e2e_spawn openbox --sm-disable 2>"$E2E_TMP/openbox.log"
+    e2e_wait_until 20 "openbox to manage the screen" \
+        e2e_output_has 'window id' xprop -root _NET_SUPPORTING_WM_CHECK
+}
+
+# e2e_load_cpus SECONDS: keeps every core busy, as a heavily loaded machine
+# would be, for at most SECONDS or until e2e_unload_cpus.
+E2E_LOAD_PIDS=()
+e2e_load_cpus() {
+    local i
+    for ((i = 0; i < $(nproc); i++)); do
+        e2e_spawn timeout "$1" sh -c 'while :; do :; done'
+        E2E_LOAD_PIDS+=("$E2E_LAST_PID")
+    done
+}
+e2e_unload_cpus() {
+    local pid
+    for pid in "${E2E_LOAD_PIDS[@]}"; do e2e_stop "$pid"; done
+    E2E_LOAD_PIDS=()
 }

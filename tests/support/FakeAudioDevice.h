@@ -68,16 +68,33 @@ public:
     // Every holdOutput call, in order.
     const std::vector<bool>& holds() const { return holds_; }
 
-    void startCapture(int sampleRate, int channels) override
+    // Whether a capture stream is open, prepared or capturing, and how many
+    // times one was opened.
+    bool captureOpen() const { return captureOpen_; }
+    int captureOpens() const { return captureOpens_; }
+
+    void prepareCapture(int sampleRate, int channels) override
     {
-        ++captures_;
-        capturing_ = true;
+        if (captureOpen_ && sampleRate == captureRate_ && channels == captureChannels_)
+            return;
+        ++captureOpens_;
+        captureOpen_ = true;
         captureRate_ = sampleRate;
         captureChannels_ = channels;
+    }
+    void startCapture(int sampleRate, int channels) override
+    {
+        prepareCapture(sampleRate, channels);
+        ++captures_;
+        capturing_ = true;
         captured_ = script_;
     }
     std::vector<float> takeCaptured() override { return std::exchange(captured_, {}); }
-    void stopCapture() override { capturing_ = false; }
+    void stopCapture() override
+    {
+        capturing_ = false;
+        captureOpen_ = false;
+    }
 
 private:
     void finish(qint64 end)
@@ -99,6 +116,8 @@ private:
     quint64 generation_ = 0;
     int captures_ = 0;
     bool capturing_ = false;
+    bool captureOpen_ = false;
+    int captureOpens_ = 0;
     int captureRate_ = 0;
     int captureChannels_ = 0;
     std::vector<float> captured_;

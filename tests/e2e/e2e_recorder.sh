@@ -13,16 +13,9 @@ program=$1
 HOLD_SECONDS=2.5 # longer than X's repeat delay, so that repeats come
 LOADED_TAKES=6
 
-class=$(basename "$program")
-# The program's visible window with an empty caption: the input box.
-input_box() {
-    local named
-    named=$(xdotool search --onlyvisible --name '^$' 2>/dev/null || true)
-    xdotool search --onlyvisible --class "^$class\$" 2>/dev/null | grep -Fx -- "$named" | head -n 1
-}
 wait_input_box() {
     local box="" deadline=$((SECONDS + 30))
-    until box=$(input_box) && [ -n "$box" ]; do
+    until box=$(e2e_untitled_box) && [ -n "$box" ]; do
         ((SECONDS < deadline)) || e2e_fail "no input box after 30s"
         e2e_program_gone && e2e_fail "the program ended while waiting for an input box"
         sleep 0.1

@@ -170,32 +170,44 @@ private slots:
     }
 
     // Folders the program may not write to (as user nobody when run by root).
+    // A dictionary whose own file may be written is saved in place; one whose
+    // file is read-only too is reported and left as it was.
     void readOnlyFolders_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("fileToo"); // the file itself read-only as well
         QTest::addRow("home, a finished test") << "home"
-                                               << "test";
+                                               << "test" << false;
         QTest::addRow("home, a new dictionary") << "home"
-                                                << "create";
+                                                << "create" << false;
         QTest::addRow("home, clearing the results") << "home"
-                                                    << "clear";
-        QTest::addRow("dictionary, adding a term") << "dictionary"
-                                                   << "add";
-        QTest::addRow("dictionary, deleting a term") << "dictionary"
-                                                     << "delete";
+                                                    << "clear" << false;
+        for (bool fileToo : {false, true}) {
+            const char* file = fileToo ? "a read-only file" : "a writable file";
+            QTest::addRow("dictionary with %s, adding a term", file)
+                << "dictionary"
+                << "add" << fileToo;
+            QTest::addRow("dictionary with %s, deleting a term", file)
+                << "dictionary"
+                << "delete" << fileToo;
+        }
     }
     void readOnlyFolders()
     {
         RUN_AS_NOBODY_WHEN_ROOT();
         QFETCH(QString, folder);
         QFETCH(QString, command);
+        QFETCH(bool, fileToo);
         const QString dir = folder == "home" ? fx->home : QFileInfo(smallDict).path();
         fx->open(smallDict);
-        const auto before = snapshot(fx->root.path());
+        auto before = snapshot(fx->root.path());
+        if (fileToo)
+            QVERIFY(QFile::setPermissions(smallDict, QFileDevice::ReadOwner));
         QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
         QString expected = "Cannot create file " + smallDict + ".";
+        QStringList saved; // what the dictionary holds when saved in place
         if (command == "test") {
             answerRight();
             Form1->StartSpeed->click();
@@ -214,15 +226,26 @@ private slots:
         } else if (command == "add") {
             fx->script.inputs = {QString("мышка")};
             Form1->AddTerm->click();
+            saved = {"кошка", "собака", "мышка"};
         } else {
             Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(1, 0));
             Form1->ListBox1Click();
             fx->script.confirms = {true};
             Form1->EraseTerm->click();
+            saved = {"кошка"};
         }
         QFile::setPermissions(dir, QFile::permissions(fx->root.path()));
+        QFile::setPermissions(smallDict, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!saved.isEmpty() && !fileToo) {
+            expected = {};
+            QCOMPARE(LineFile::load(smallDict), saved);
+            before.remove("dictionaries/Малый/Малый.ttt");
+        }
+        auto after = snapshot(fx->root.path());
+        if (!saved.isEmpty() && !fileToo)
+            after.remove("dictionaries/Малый/Малый.ttt");
         QCOMPARE(errors(), expected.isEmpty() ? QStringList{} : QStringList{expected});
-        QCOMPARE(snapshot(fx->root.path()), before);
+        QCOMPARE(after, before);
         QVERIFY(Form1->isVisible());
     }
 

@@ -268,6 +268,11 @@ QString TForm1::selectedTerm() const
     return terms_->index(index).data().toString();
 }
 
+QString TForm1::templatePath() const
+{
+    return HomeDir + '/' + TRecForm::templateName;
+}
+
 void TForm1::LoadTerms(const QString& path)
 {
     terms_->setStringList(LineFile::load(path));
@@ -276,6 +281,9 @@ void TForm1::LoadTerms(const QString& path)
 
 void TForm1::SaveTerms(const QString& path)
 {
+    // A dictionary opened from the template's file is never written back.
+    if (SameFile(path, templatePath()))
+        throw Error(QString("Cannot create file %1").arg(path));
     LineFile::save(path, terms_->stringList());
 }
 
@@ -358,11 +366,15 @@ void TForm1::N11Click()
 {
     Collapse();
     if (const std::optional<QString> chosen = dialogs().openDictionary(DictFile)) {
-        DictFile = QFileInfo(*chosen).absoluteFilePath();
+        const QFileInfo file(QFileInfo(*chosen).absoluteFilePath());
         // Like the system's open dialog, picking a file moves the working
-        // folder to the file's folder; the dictionary's sounds are found there.
-        QDir::setCurrent(QFileInfo(DictFile).absolutePath());
-        LoadTerms(DictFile);
+        // folder to the file's folder; the dictionary's sounds are found there,
+        // beside the file itself when it was picked through a link.
+        const QString target = file.isSymLink() ? file.canonicalFilePath() : QString();
+        QDir::setCurrent(QFileInfo(target.isEmpty() ? file.filePath() : target).absolutePath());
+        // A file that cannot be read leaves the dictionary that was open.
+        LoadTerms(file.filePath());
+        DictFile = file.filePath();
         DictDir = CurrentFolder();
     }
     if (!DictFile.isEmpty())
@@ -473,7 +485,7 @@ void TForm1::N101Click()
         closePlayer();
         EnterFolder(DictDir);
         const QString term = selectedTerm();
-        DeleteSoundFile(term);
+        DeleteSoundFile(term, templatePath());
         removeTerm(selectedIndex());
         SaveTerms(DictFile);
     }

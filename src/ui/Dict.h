@@ -121,6 +121,8 @@ private:
     void setOuterHeight(int height);
     int collapsedHeight() const;
     QString selectedTerm() const;
+    // The recording template, which no command writes or deletes.
+    QString templatePath() const;
     void setStartTestEnabled(bool enabled);
     void appendTerm(const QString& term);
     void removeTerm(int index);

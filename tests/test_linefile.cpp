@@ -105,7 +105,8 @@ private slots:
         QTest::addRow("read a FIFO") << "fifo" << false;
         QTest::addRow("read a link to a FIFO") << "link to a fifo" << false;
         QTest::addRow("read a socket") << "socket" << false;
-        QTest::addRow("read a link to /dev/zero") << "link to /dev/zero" << false;
+        // Not /dev/zero: without the check, reading it would never end.
+        QTest::addRow("read a link to /dev/null") << "link to /dev/null" << false;
         QTest::addRow("read a file larger than any line file") << huge << false;
         QTest::addRow("write a FIFO") << "fifo" << true;
         QTest::addRow("write a link to a FIFO") << "link to a fifo" << true;

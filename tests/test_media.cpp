@@ -352,7 +352,14 @@ private slots:
         SoundFiles::write(path, wav16, 1, 22050, SoundFiles::sine(100, 1, 0.01, 0.5));
         player.setFileName(path);
         player.open();
+        // Were the play never to end, this ends it, and the test fails.
+        bool rescued = false;
+        QTimer::singleShot(30000, &device, [&] {
+            rescued = true;
+            device.stopPlayback();
+        });
         player.play(true);
+        QVERIFY(!rescued);
         QCOMPARE(device.playCount(), 1);
         QVERIFY(!device.playbackFinished());
     }

@@ -5,6 +5,7 @@
 #include "media/MediaPlayer.h"
 #include "media/Sound.h"
 #include "store/Error.h"
+#include "ui/Handler.h"
 
 #include <QRandomGenerator>
 #include <QToolButton>
@@ -385,6 +386,14 @@ private slots:
         QCOMPARE(LineFile::load(dictFile), (QStringList{"собака", "мышка"}));
         QVERIFY(!QFileInfo::exists(folder + "/кошка.wav"));
         QVERIFY(QFileInfo(path).isSymLink() || target.isEmpty());
+    }
+
+    // Memory that runs out anyway is named in the platform's words.
+    void memoryRunningOutIsNamedPlainly()
+    {
+        runHandler([] { throw std::bad_alloc(); });
+        QCOMPARE(errors(), QStringList{"Out of memory."});
+        QVERIFY(Form1->isVisible());
     }
 
     // A term's sound that is a link to a file outside the dictionary folder.

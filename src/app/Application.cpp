@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <new>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), qtDialogs_(std::make_unique<QtDialogs>())
@@ -29,6 +30,10 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const Error& error) {
         reportError(error.message());
+    } catch (const std::bad_alloc&) {
+        // The readers refuse files too large for memory; should anything else
+        // run out, the user reads the platform's words, not the library's.
+        reportError("Out of memory");
     } catch (const std::exception& error) {
         reportError(QString::fromLocal8Bit(error.what()));
     }

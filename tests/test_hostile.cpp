@@ -215,6 +215,7 @@ private slots:
         QTest::addRow("zero length") << QByteArray() << false;
         QTest::addRow("absurd sizes in the header")
             << wavHeader(0xFFFFFFF0u, 1, 22050, 0xFFFFFFF0u) + QByteArray(2000, '\x10') << true;
+        QTest::addRow("no frames") << wavHeader(36, 1, 22050, 0) << true;
         QTest::addRow("a thousand channels")
             << wavHeader(36 + 2000 * 2, 1000, 22050, 2000 * 2) + QByteArray(4000, '\x10') << true;
         QTest::addRow("no channels")
@@ -446,13 +447,24 @@ private slots:
     void aRecordingThatCannotBeSaved_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addRow("a folder in its place") << "папка.wav";
-        QTest::addRow("a folder that is not there") << "нет/кошка.wav";
+        QTest::addColumn<QString>("kind"); // what stands there, see SpecialFiles::make
+        QTest::addRow("a folder in its place") << "папка.wav"
+                                               << "folder";
+        QTest::addRow("a folder that is not there") << "нет/кошка.wav"
+                                                    << "";
+        QTest::addRow("a FIFO in its place") << "труба.wav"
+                                             << "fifo";
+        QTest::addRow("a socket in its place") << "гнездо.wav"
+                                               << "socket";
+        QTest::addRow("a device in its place") << "устройство.wav"
+                                               << "device";
     }
     void aRecordingThatCannotBeSaved()
     {
         QFETCH(QString, name);
-        QDir().mkpath(folder + "/папка.wav");
+        QFETCH(QString, kind);
+        if (!kind.isEmpty() && !SpecialFiles::make(kind, folder + '/' + name))
+            QSKIP("cannot be made here");
         FakeAudioDevice device;
         MediaPlayer player(device);
         player.setFileName(folder + "/кошка.wav");

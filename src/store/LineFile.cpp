@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
 #include <new>
 #include <unistd.h>
 
@@ -98,8 +99,9 @@ void write(const QString& path, const QList<QByteArray>& parts)
     }
     // QSaveFile buffers small writes and its commit ignores a failure to flush
     // them (Qt 6.4): flush first, so a full disk never replaces the file. The
-    // commit syncs a new file but not one written in place.
-    if (!file.flush() || ::fsync(file.handle()) != 0 || !file.commit())
+    // commit syncs a new file but not one written in place. A file system
+    // that cannot sync at all (EINVAL) keeps the data all the same.
+    if (!file.flush() || (::fsync(file.handle()) != 0 && errno != EINVAL) || !file.commit())
         throw cannotCreate();
     SyncFolderOf(path);
 }

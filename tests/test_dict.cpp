@@ -184,13 +184,15 @@ private slots:
     {
         act("open two");
         const QString dictDir = form->DictDir;
+        const QString dictFile = form->DictFile;
         act("open missing");
         const QString missing = home->filePath("missing.ttt");
         QCOMPARE(script->texts("error"), QStringList{"Cannot open file " + missing + "."});
         QCOMPARE(script->calls.back().caption, Application::title());
         QVERIFY(!form->expanded());
-        QCOMPARE(form->terms().size(), 2); // the list is left as it was
-        QCOMPARE(form->DictFile, missing);
+        // The list, its file and its folder are left as they were.
+        QCOMPARE(form->terms().size(), 2);
+        QCOMPARE(form->DictFile, dictFile);
         QCOMPARE(form->DictDir, dictDir);
     }
 

@@ -259,6 +259,62 @@ private slots:
         QCOMPARE(Form1->EraseTerm->isEnabled(), !error.isEmpty());
     }
 
+    // A dictionary kept in the home folder, with terms named like the template:
+    // the template is never saved over nor deleted, whatever the case.
+    void theTemplateIsOnlyRead_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<bool>("refused"); // the recording would replace the template
+        QTest::addRow("Nado, recorded") << "Nado" << true << true;
+        QTest::addRow("Nado, not recorded") << "Nado" << false << false;
+        QTest::addRow("nado, recorded") << "nado" << true << false;
+        QTest::addRow("nado, not recorded") << "nado" << false << false;
+        QTest::addRow("NADO, not recorded") << "NADO" << false << false;
+    }
+    void theTemplateIsOnlyRead()
+    {
+        QFETCH(QString, term);
+        QFETCH(bool, recorded);
+        QFETCH(bool, refused);
+        const QString nado = fx->home + "/Nado.wav";
+        const QByteArray original = ProgramFixture::readFile(nado);
+        const QString dictFile = fx->home + "/Дом.ttt";
+        LineFile::save(dictFile, {});
+        fx->open(dictFile);
+        if (!recorded)
+            fx->script.modal["RecForm"] = [](QDialog& window) { window.close(); };
+        fx->script.inputs = {term};
+        Form1->AddTerm->click();
+        QCOMPARE(fx->script.texts("error"), refused ? QStringList{"Cannot save sound file " + nado +
+                                                                  ": It is the recording template."}
+                                                    : QStringList{});
+        QCOMPARE(LineFile::load(dictFile), QStringList{term});
+        QCOMPARE(ProgramFixture::readFile(nado), original);
+
+        Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(0, 0));
+        Form1->ListBox1Click();
+        fx->script.confirms = {true};
+        Form1->EraseTerm->click();
+        QCOMPARE(LineFile::load(dictFile), QStringList{});
+        QCOMPARE(ProgramFixture::readFile(nado), original);
+        QCOMPARE(QDir(fx->home).entryList(QDir::Files),
+                 (QStringList{"Nado.wav", "Top.top", "Дом.ttt"}));
+    }
+
+    // The template opened as a dictionary is read like any file, never written.
+    void theTemplateOpenedAsADictionaryIsNotWritten()
+    {
+        const QString nado = fx->home + "/Nado.wav";
+        const QByteArray original = ProgramFixture::readFile(nado);
+        fx->open(nado);
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        fx->script.inputs = {QString("кошка")};
+        Form1->AddTerm->click();
+        QCOMPARE(fx->script.texts("error"), QStringList{"Cannot create file " + nado + "."});
+        QCOMPARE(ProgramFixture::readFile(nado), original);
+    }
+
     void deletingTheLastTermLeavesStartTestOn()
     {
         fx->open(fx->makeDictionary("Слова", {"кошка"}));

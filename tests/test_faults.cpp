@@ -170,36 +170,49 @@ private slots:
     }
 
     // Folders the program may not write to (as user nobody when run by root).
+    // A dictionary or results log whose own file may be written is saved in
+    // place; one whose file is read-only too is reported and left as it was.
     void readOnlyFolders_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("command");
-        QTest::addRow("home, a finished test") << "home"
-                                               << "test";
+        QTest::addColumn<bool>("fileToo"); // the file itself read-only as well
         QTest::addRow("home, a new dictionary") << "home"
-                                                << "create";
-        QTest::addRow("home, clearing the results") << "home"
-                                                    << "clear";
-        QTest::addRow("dictionary, adding a term") << "dictionary"
-                                                   << "add";
-        QTest::addRow("dictionary, deleting a term") << "dictionary"
-                                                     << "delete";
+                                                << "create" << false;
+        for (bool fileToo : {false, true}) {
+            const char* file = fileToo ? "a read-only file" : "a writable file";
+            QTest::addRow("home with %s, a finished test", file) << "home"
+                                                                 << "test" << fileToo;
+            QTest::addRow("home with %s, clearing the results", file) << "home"
+                                                                      << "clear" << fileToo;
+            QTest::addRow("dictionary with %s, adding a term", file) << "dictionary"
+                                                                     << "add" << fileToo;
+            QTest::addRow("dictionary with %s, deleting a term", file) << "dictionary"
+                                                                       << "delete" << fileToo;
+        }
     }
     void readOnlyFolders()
     {
         RUN_AS_NOBODY_WHEN_ROOT();
         QFETCH(QString, folder);
         QFETCH(QString, command);
+        QFETCH(bool, fileToo);
         const QString dir = folder == "home" ? fx->home : QFileInfo(smallDict).path();
+        const QString file = folder == "home" ? fx->home + "/Top.top" : smallDict;
+        const QString name = QDir(fx->root.path()).relativeFilePath(file);
         fx->open(smallDict);
-        const auto before = snapshot(fx->root.path());
+        auto before = snapshot(fx->root.path());
+        if (fileToo)
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
         QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
         QString expected = "Cannot create file " + smallDict + ".";
+        QByteArray saved; // what the file holds when saved in place
         if (command == "test") {
             answerRight();
             Form1->StartSpeed->click();
             expected = "Cannot create file Top.top.";
+            saved = LineFile::encode({newRow()}) + oldLog;
         } else if (command == "create") {
             fx->script.inputs = {QString("Новый")};
             Form1->GreateButton->click();
@@ -211,6 +224,82 @@ private slots:
             fx->script.modal["TopForm"] = [](QDialog&) { TopForm->ClearButton->click(); };
             Form1->TopSpeedButton->click();
             expected = "Cannot create file Top.top.";
+            saved = "";
+        } else if (command == "add") {
+            fx->script.inputs = {QString("мышка")};
+            Form1->AddTerm->click();
+            saved = LineFile::encode({"кошка", "собака", "мышка"});
+        } else {
+            Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(1, 0));
+            Form1->ListBox1Click();
+            fx->script.confirms = {true};
+            Form1->EraseTerm->click();
+            saved = LineFile::encode({"кошка"});
+        }
+        QFile::setPermissions(dir, QFile::permissions(fx->root.path()));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto after = snapshot(fx->root.path());
+        if (!saved.isNull() && !fileToo) {
+            expected = {};
+            QCOMPARE(ProgramFixture::readFile(file), saved);
+            before.remove(name);
+            after.remove(name);
+        }
+        QCOMPARE(errors(), expected.isEmpty() ? QStringList{} : QStringList{expected});
+        QCOMPARE(after, before);
+        QVERIFY(Form1->isVisible());
+    }
+
+    // The results log or the dictionary turned into, or linked to, something
+    // that is no file while the program runs: reading it gives "Cannot open
+    // file" at once, and no save ever puts a file in its place.
+    void whatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("file"); // "log" or "dictionary"
+        QTest::addColumn<QString>("kind"); // see SpecialFiles::make
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("error");
+        const QString log = "Top.top.";
+        for (const char* kind :
+             {"device", "link to a device", "fifo", "link to a fifo", "socket"}) {
+            QTest::addRow("Top.top a %s, a finished test", kind) << "log" << kind << "test"
+                                                                 << "Cannot open file " + log;
+            QTest::addRow("Top.top a %s, the results window", kind) << "log" << kind << "results"
+                                                                    << "Cannot open file " + log;
+            QTest::addRow("Top.top a %s, clearing the results", kind)
+                << "log" << kind << "clear"
+                << "Cannot create file " + log;
+            QTest::addRow("the dictionary a %s, adding a term", kind)
+                << "dictionary" << kind << "add"
+                << "Cannot create file %1.";
+            QTest::addRow("the dictionary a %s, deleting a term", kind)
+                << "dictionary" << kind << "delete"
+                << "Cannot create file %1.";
+        }
+    }
+    void whatIsNoFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, command);
+        QFETCH(QString, error);
+        const QString path = file == "log" ? fx->home + "/Top.top" : smallDict;
+        fx->open(smallDict);
+        QVERIFY(QFile::remove(path));
+        if (!SpecialFiles::make(kind, path))
+            QSKIP("cannot be made here");
+        const QString stays = SpecialFiles::kindOf(path);
+        const FifoGuard guard(kind.endsWith("fifo") ? path : QString());
+        const auto before = snapshot(fx->root.path());
+
+        answerRight();
+        if (command == "test") {
+            Form1->StartSpeed->click();
+        } else if (command == "results") {
+            Form1->TopSpeedButton->click();
+        } else if (command == "clear") {
+            fx->script.modal["TopForm"] = [](QDialog&) { TopForm->ClearButton->click(); };
+            Form1->TopSpeedButton->click();
         } else if (command == "add") {
             fx->script.inputs = {QString("мышка")};
             Form1->AddTerm->click();
@@ -220,9 +309,16 @@ private slots:
             fx->script.confirms = {true};
             Form1->EraseTerm->click();
         }
-        QFile::setPermissions(dir, QFile::permissions(fx->root.path()));
-        QCOMPARE(errors(), expected.isEmpty() ? QStringList{} : QStringList{expected});
-        QCOMPARE(snapshot(fx->root.path()), before);
+        QCOMPARE(errors().value(command == "clear" ? 1 : 0), error.arg(smallDict));
+        QCOMPARE(SpecialFiles::kindOf(path), stays);
+        auto after = snapshot(fx->root.path());
+        auto expected = before;
+        if (command == "delete") {
+            // The sound goes with the term; only the list could not be written.
+            after.remove("dictionaries/Малый/собака.wav");
+            expected.remove("dictionaries/Малый/собака.wav");
+        }
+        QCOMPARE(after, expected);
         QVERIFY(Form1->isVisible());
     }
 
@@ -354,6 +450,9 @@ private slots:
         QTest::addRow("gone") << "gone";
         QTest::addRow("empty") << "empty";
         QTest::addRow("a folder") << "folder";
+        QTest::addRow("a FIFO") << "fifo";
+        QTest::addRow("a link to /dev/zero") << "link to /dev/zero";
+        QTest::addRow("at 8 Hz") << "8 Hz";
     }
     void aBrokenTemplate()
     {
@@ -362,8 +461,12 @@ private slots:
         QVERIFY(QFile::remove(nado));
         if (replace == "empty")
             ProgramFixture::writeFile(nado, {});
-        else if (replace == "folder")
-            QVERIFY(QDir().mkdir(nado));
+        else if (replace == "8 Hz")
+            SoundFiles::write(nado, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8,
+                              SoundFiles::sine(22050, 1, 0.01, 0.5));
+        else if (replace != "gone" && !SpecialFiles::make(replace, nado))
+            QSKIP("cannot be made here");
+        const FifoGuard guard(replace == "fifo" ? nado : QString());
         fx->open(smallDict);
         fx->script.inputs = {QString("мышка")};
         Form1->AddTerm->click();

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/Files.h"
 
 #include "store/Error.h"
 #include "store/Folders.h"
@@ -20,7 +21,8 @@ private slots:
     void init()
     {
         QVERIFY(QDir::setCurrent(home.path()));
-        for (const QString& entry : QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        for (const QString& entry : QDir().entryList(QDir::AllEntries | QDir::System |
+                                                     QDir::Hidden | QDir::NoDotAndDotDot))
             QVERIFY(QFileInfo(entry).isDir() ? QDir(entry).removeRecursively()
                                              : QFile::remove(entry));
     }
@@ -98,6 +100,92 @@ private slots:
         touch("inner/x.wav");
         DeleteSoundFile("inner/x");
         QVERIFY(QFileInfo::exists("inner/x.wav"));
+    }
+
+    // The entry spared (the recording template) stays, whatever the case of
+    // the term; a link to it is only a link.
+    void deletesAllButTheEntrySpared_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("spared");
+        QTest::addColumn<bool>("deleted");
+        QTest::addRow("same name") << "Nado"
+                                   << "Nado.wav" << false;
+        QTest::addRow("other case") << "nado"
+                                    << "Nado.wav" << false;
+        QTest::addRow("a hard link to it") << "копия"
+                                           << "Nado.wav" << false;
+        QTest::addRow("a symbolic link to it") << "ссылка"
+                                               << "Nado.wav" << true;
+        QTest::addRow("another sound") << "кот"
+                                       << "Nado.wav" << true;
+        QTest::addRow("nothing spared") << "nado"
+                                        << "" << true;
+    }
+    void deletesAllButTheEntrySpared()
+    {
+        QFETCH(QString, term);
+        QFETCH(QString, spared);
+        QFETCH(bool, deleted);
+        touch("Nado.wav");
+        touch("кот.wav");
+        QVERIFY(QFile::link("Nado.wav", "ссылка.wav"));
+        QCOMPARE(::link("Nado.wav", QFile::encodeName("копия.wav").constData()), 0);
+        const QString sound = FindFile(term + ".wav");
+        QVERIFY(!sound.isEmpty());
+        DeleteSoundFile(term, spared.isEmpty() ? QString() : home.filePath(spared));
+        QCOMPARE(!SpecialFiles::kindOf(sound).isEmpty(), !deleted);
+        if (!spared.isEmpty())
+            QCOMPARE(SpecialFiles::kindOf("Nado.wav"), "file");
+    }
+
+    // Only regular files are opened, and not beyond the size asked; nothing
+    // waits on a FIFO or reads a device.
+    void opensOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");  // see SpecialFiles::make; "" a plain file of 100 bytes
+        QTest::addColumn<QString>("cause"); // empty when it opens
+        QTest::addRow("a file") << ""
+                                << "";
+        QTest::addRow("a file just as large as allowed") << "sparse 100"
+                                                         << "";
+        QTest::addRow("a file one byte larger") << "sparse 101"
+                                                << "File too large";
+        QTest::addRow("a link to a file") << "link to a sparse 10"
+                                          << "";
+        QTest::addRow("nothing") << "none"
+                                 << "No such file or directory";
+        QTest::addRow("a folder") << "folder"
+                                  << "Is a directory";
+        QTest::addRow("a FIFO") << "fifo"
+                                << "Not a regular file";
+        QTest::addRow("a link to a FIFO") << "link to a fifo"
+                                          << "Not a regular file";
+        QTest::addRow("a socket") << "socket"
+                                  << "No such device or address";
+        QTest::addRow("a link to /dev/null") << "link to /dev/null"
+                                             << "Not a regular file";
+        QTest::addRow("a link to /dev/zero") << "link to /dev/zero"
+                                             << "Not a regular file";
+        QTest::addRow("a device") << "device"
+                                  << "Not a regular file";
+    }
+    void opensOnlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        const QString path = home.filePath("x.ttt");
+        if (kind.isEmpty())
+            touch(path);
+        else if (kind != "none" && !SpecialFiles::make(kind, path))
+            QSKIP("cannot be made here");
+        const FifoGuard guard(kind.endsWith("fifo") ? path : QString());
+        QString why;
+        const int fd = OpenRegularFile(path, 100, &why);
+        if (fd >= 0)
+            ::close(fd);
+        QCOMPARE(fd >= 0, cause.isEmpty());
+        QCOMPARE(why, cause);
     }
 
     void enterFolderReportsTheSystemError_data()

@@ -7,6 +7,7 @@
 #include "store/Error.h"
 #include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
+#include "ui/Handler.h"
 #include "ui/InputBox.h"
 
 #include <QClipboard>
@@ -221,6 +222,7 @@ private slots:
         QTest::addRow("zero length") << QByteArray() << false;
         QTest::addRow("absurd sizes in the header")
             << wavHeader(0xFFFFFFF0u, 1, 22050, 0xFFFFFFF0u) + QByteArray(2000, '\x10') << true;
+        QTest::addRow("no frames") << wavHeader(36, 1, 22050, 0) << true;
         QTest::addRow("a thousand channels")
             << wavHeader(36 + 2000 * 2, 1000, 22050, 2000 * 2) + QByteArray(4000, '\x10') << true;
         QTest::addRow("no channels")
@@ -229,7 +231,15 @@ private slots:
             << wavHeader(36 + 2000, 1, 0, 2000) + QByteArray(2000, 1) << false;
         QTest::addRow("plain text") << QByteArray("кошка\r\n") << false;
         QTest::addRow("binary garbage") << garbage(8000, true) << false;
+        // One second of data at 22050 Hz, said to be far slower.
+        QTest::addRow("sample rate 8 Hz")
+            << wavHeader(36 + 44100, 1, 8, 44100) + QByteArray(44100, 1) << false;
+        QTest::addRow("sample rate 1 Hz")
+            << wavHeader(36 + 44100, 1, 1, 44100) + QByteArray(44100, 1) << false;
         QTest::addRow("a folder") << QByteArray("<folder>") << false;
+        QTest::addRow("a FIFO") << QByteArray("<fifo>") << false;
+        QTest::addRow("a socket") << QByteArray("<socket>") << false;
+        QTest::addRow("a link to /dev/zero") << QByteArray("<link to /dev/zero>") << false;
     }
     void sounds()
     {
@@ -237,10 +247,13 @@ private slots:
         QFETCH(bool, plays);
         const QString sound = folder + "/кошка.wav";
         QFile::remove(sound);
-        if (bytes == "<folder>")
-            QVERIFY(QDir().mkdir(sound));
-        else
+        if (bytes.startsWith('<')) {
+            if (!SpecialFiles::make(QString(bytes.sliced(1).chopped(1)), sound))
+                QSKIP("cannot be made here");
+        } else {
             ProgramFixture::writeFile(sound, bytes);
+        }
+        const FifoGuard guard(bytes == "<fifo>" ? sound : QString());
         LineFile::save(dictFile, {"кошка", "собака"});
         ProgramFixture::writeSound(folder + "/собака.wav");
         openThroughTheButton(dictFile);
@@ -364,6 +377,122 @@ private slots:
         }
     }
 
+    // Opening what is no dictionary file: a clear error at once, and the
+    // dictionary that was open stays whole: its list, its file and its folder,
+    // so that the next delete and add work on it and on nothing else.
+    void openingWhatIsNoDictionary_data()
+    {
+        QTest::addColumn<QString>("kind"); // SpecialFiles::make; "" for nothing there
+        QTest::addRow("nothing there") << "";
+        QTest::addRow("a folder") << "folder";
+        QTest::addRow("a FIFO") << "fifo";
+        QTest::addRow("a socket") << "socket";
+        // Not /dev/zero: without the check, reading it would never end.
+        QTest::addRow("a link to /dev/null") << "link to /dev/null";
+        QTest::addRow("a file larger than any dictionary")
+            << QString("sparse %1").arg(LineFile::maxFileBytes + 1);
+    }
+    void openingWhatIsNoDictionary()
+    {
+        QFETCH(QString, kind);
+        const QString other = fx->dictionaries + "/Другие";
+        QVERIFY(QDir().mkpath(other));
+        const QString failed = other + "/Другие.ttt";
+        if (!kind.isEmpty() && !SpecialFiles::make(kind, failed))
+            QSKIP("cannot be made here");
+        ProgramFixture::writeSound(other + "/кошка.wav");
+        LineFile::save(dictFile, {"кошка", "собака"});
+        ProgramFixture::writeSound(folder + "/собака.wav");
+        openThroughTheButton(dictFile);
+        const auto before = snapshot(fx->dictionaries);
+        const auto otherBefore = snapshot(other);
+
+        const FifoGuard guard(kind == "fifo" ? failed : QString());
+        openThroughTheButton(failed);
+        QCOMPARE(errors(), QStringList{"Cannot open file " + failed + "."});
+        QCOMPARE(Form1->expanded(), false);
+        QCOMPARE(Form1->DictFile, dictFile);
+        QCOMPARE(Form1->DictDir, folder);
+        QCOMPARE(Form1->terms(), (QStringList{"кошка", "собака"}));
+        QCOMPARE(snapshot(fx->dictionaries), before);
+
+        // The open dialog comes up with the dictionary still open.
+        fx->script.opens.push_back(std::nullopt);
+        Form1->OpenSpeed->click();
+        QCOMPARE(fx->script.calls.back().value, dictFile);
+        QCOMPARE(Form1->expanded(), true);
+        select(0);
+        fx->script.confirms = {true};
+        Form1->EraseTerm->click();
+        fx->script.inputs = {QString("мышка")};
+        Form1->AddTerm->click();
+        QCOMPARE(errors().size(), 1);
+        QCOMPARE(LineFile::load(dictFile), (QStringList{"собака", "мышка"}));
+        QVERIFY(!QFileInfo::exists(folder + "/кошка.wav"));
+        QCOMPARE(snapshot(other), otherBefore);
+    }
+
+    // A dictionary opened through a link: its sounds are the ones beside the
+    // file the link leads to, and its edits go there.
+    void aDictionaryOpenedThroughALink_data()
+    {
+        QTest::addColumn<QString>("link");   // from the fixture's root
+        QTest::addColumn<QString>("target"); // as the link holds it
+        QTest::addRow("a link in another folder") << "outside/Слова.ttt"
+                                                  << "../dictionaries/Слова/Слова.ttt";
+        QTest::addRow("a link by another name") << "outside/мой.ttt"
+                                                << "../dictionaries/Слова/Слова.ttt";
+        QTest::addRow("an absolute link") << "outside/Слова.ttt"
+                                          << "<root>/dictionaries/Слова/Слова.ttt";
+        QTest::addRow("a link to a link") << "outside/дальше.ttt"
+                                          << "../outside/link.ttt";
+        QTest::addRow("a linked folder") << "outside/папка/Слова.ttt"
+                                         << "";
+    }
+    void aDictionaryOpenedThroughALink()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        target.replace("<root>", fx->root.path());
+        const QString path = fx->root.filePath(link);
+        if (target.isEmpty()) {
+            QVERIFY(QFile::link(folder, fx->root.filePath("outside/папка")));
+        } else {
+            if (target.contains("outside/link.ttt"))
+                QVERIFY(QFile::link("../dictionaries/Слова/Слова.ttt",
+                                    fx->root.filePath("outside/link.ttt")));
+            QVERIFY(QFile::link(target, path));
+        }
+        LineFile::save(dictFile, {"кошка", "собака"});
+        ProgramFixture::writeSound(folder + "/собака.wav", 999);
+
+        openThroughTheButton(path);
+        QCOMPARE(errors(), QStringList{});
+        QCOMPARE(Form1->DictFile, path);
+        QCOMPARE(Form1->DictDir, folder);
+        select(1);
+        QCOMPARE(warnings(), QStringList{});
+        QCOMPARE(Form1->MediaPlayer->length(), 999 * 1000 / 22050);
+        fx->script.inputs = {QString("мышка")};
+        Form1->AddTerm->click();
+        select(0);
+        fx->script.confirms = {true};
+        Form1->EraseTerm->click();
+        QCOMPARE(errors(), QStringList{});
+        QCOMPARE(warnings(), QStringList{});
+        QCOMPARE(LineFile::load(dictFile), (QStringList{"собака", "мышка"}));
+        QVERIFY(!QFileInfo::exists(folder + "/кошка.wav"));
+        QVERIFY(QFileInfo(path).isSymLink() || target.isEmpty());
+    }
+
+    // Memory that runs out anyway is named in the platform's words.
+    void memoryRunningOutIsNamedPlainly()
+    {
+        runHandler([] { throw std::bad_alloc(); });
+        QCOMPARE(errors(), QStringList{"Out of memory."});
+        QVERIFY(Form1->isVisible());
+    }
+
     // A term's sound that is a link to a file outside the dictionary folder.
     void aLinkedSoundIsPlayedButNeverWrittenThrough_data()
     {
@@ -414,13 +543,24 @@ private slots:
     void aRecordingThatCannotBeSaved_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addRow("a folder in its place") << "папка.wav";
-        QTest::addRow("a folder that is not there") << "нет/кошка.wav";
+        QTest::addColumn<QString>("kind"); // what stands there, see SpecialFiles::make
+        QTest::addRow("a folder in its place") << "папка.wav"
+                                               << "folder";
+        QTest::addRow("a folder that is not there") << "нет/кошка.wav"
+                                                    << "";
+        QTest::addRow("a FIFO in its place") << "труба.wav"
+                                             << "fifo";
+        QTest::addRow("a socket in its place") << "гнездо.wav"
+                                               << "socket";
+        QTest::addRow("a device in its place") << "устройство.wav"
+                                               << "device";
     }
     void aRecordingThatCannotBeSaved()
     {
         QFETCH(QString, name);
-        QDir().mkpath(folder + "/папка.wav");
+        QFETCH(QString, kind);
+        if (!kind.isEmpty() && !SpecialFiles::make(kind, folder + '/' + name))
+            QSKIP("cannot be made here");
         FakeAudioDevice device;
         MediaPlayer player(device);
         player.setFileName(folder + "/кошка.wav");

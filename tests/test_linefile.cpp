@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/Files.h"
 
 #include "store/Error.h"
 #include "store/LineFile.h"
@@ -92,6 +93,53 @@ private slots:
             QCOMPARE(e.message(), "Cannot create file " + folder);
         }
         QVERIFY(QFileInfo(folder).isDir());
+    }
+
+    // Anything but a regular file of a sane size: reading gives "Cannot open
+    // file", at once; writing gives "Cannot create file" and leaves it there.
+    void refusesWhatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind"); // see SpecialFiles::make
+        QTest::addColumn<bool>("write");
+        const QString huge = QString("sparse %1").arg(LineFile::maxFileBytes + 1);
+        QTest::addRow("read a FIFO") << "fifo" << false;
+        QTest::addRow("read a link to a FIFO") << "link to a fifo" << false;
+        QTest::addRow("read a socket") << "socket" << false;
+        // Not /dev/zero: without the check, reading it would never end.
+        QTest::addRow("read a link to /dev/null") << "link to /dev/null" << false;
+        QTest::addRow("read a file larger than any line file") << huge << false;
+        QTest::addRow("write a FIFO") << "fifo" << true;
+        QTest::addRow("write a link to a FIFO") << "link to a fifo" << true;
+        QTest::addRow("write a socket") << "socket" << true;
+        QTest::addRow("write a device") << "device" << true;
+        QTest::addRow("write a link to a device") << "link to a device" << true;
+    }
+    void refusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, write);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Слова.ttt");
+        if (!SpecialFiles::make(kind, path))
+            QSKIP("cannot be made here");
+        const FifoGuard guard(kind.endsWith("fifo") ? path : QString());
+        const auto before = snapshot(dir.path());
+        try {
+            if (write)
+                LineFile::save(path, {"кот"});
+            else
+                LineFile::load(path);
+            QFAIL("a file that is none was used");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), (write ? "Cannot create file " : "Cannot open file ") + path);
+        }
+        QCOMPARE(snapshot(dir.path()), before);
+        QString stays = kind == "device" ? "char device" : kind;
+        if (kind.startsWith("link"))
+            stays = "link";
+        else if (kind.startsWith("sparse"))
+            stays = "file";
+        QCOMPARE(SpecialFiles::kindOf(path), stays);
     }
 
     void representableText_data()

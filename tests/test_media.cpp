@@ -5,6 +5,7 @@
 #include "store/Error.h"
 #include "store/LineFile.h"
 #include "support/FakeAudioDevice.h"
+#include "support/Files.h"
 #include "support/SoundFiles.h"
 
 #include <QDir>
@@ -129,27 +130,47 @@ private slots:
     void loadErrorsNameTheFile_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // SpecialFiles::make; "" a file of contents
         QTest::addColumn<QByteArray>("contents");
         // Empty when the cause is libsndfile's own words, which are not ours to fix.
         QTest::addColumn<QString>("cause");
-        QTest::addRow("missing") << "собака.Wav" << QByteArray() << "No such file or directory";
-        QTest::addRow("directory") << "x.wav" << QByteArray() << "Is a directory";
-        QTest::addRow("zero length") << "пусто.wav" << QByteArray("") << "";
-        QTest::addRow("text") << "текст.wav" << QByteArray("собака\r\nкорова\r\n") << "";
-        QTest::addRow("truncated header")
-            << "обрыв.wav" << QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16) << "";
+        QTest::addRow("missing") << "собака.Wav"
+                                 << "" << QByteArray() << "No such file or directory";
+        QTest::addRow("directory") << "x.wav"
+                                   << "folder" << QByteArray() << "Is a directory";
+        QTest::addRow("zero length") << "пусто.wav"
+                                     << "" << QByteArray("") << "";
+        QTest::addRow("text") << "текст.wav"
+                              << "" << QByteArray("собака\r\nкорова\r\n") << "";
+        QTest::addRow("truncated header") << "обрыв.wav"
+                                          << "" << QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16) << "";
+        QTest::addRow("a FIFO") << "труба.wav"
+                                << "fifo" << QByteArray() << "Not a regular file";
+        QTest::addRow("a link to a FIFO")
+            << "труба.wav"
+            << "link to a fifo" << QByteArray() << "Not a regular file";
+        QTest::addRow("a socket") << "гнездо.wav"
+                                  << "socket" << QByteArray() << "No such device or address";
+        QTest::addRow("a link to /dev/zero")
+            << "нули.wav"
+            << "link to /dev/zero" << QByteArray() << "Not a regular file";
+        QTest::addRow("larger than any sound")
+            << "огромный.wav" << QString("sparse %1").arg(Sound::maxFileBytes + 1) << QByteArray()
+            << "File too large";
     }
     void loadErrorsNameTheFile()
     {
         QFETCH(QString, name);
+        QFETCH(QString, kind);
         QFETCH(QByteArray, contents);
         QFETCH(QString, cause);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
-        if (QTest::currentDataTag() == QByteArray("directory"))
-            QVERIFY(QDir().mkdir(path));
+        if (!kind.isEmpty() && !SpecialFiles::make(kind, path))
+            QSKIP("cannot be made here");
         else if (!contents.isNull())
             writeBytes(path, contents);
+        const FifoGuard guard(kind.endsWith("fifo") ? path : QString());
 
         const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
         const qsizetype before = openFiles();
@@ -161,6 +182,34 @@ private slots:
             QVERIFY2(message.size() > prefix.size() + 3, qPrintable(message));
         else
             QCOMPARE(message, prefix + cause);
+    }
+
+    // A rate no recording has is no sound: a few bytes at 8 Hz would play for
+    // minutes.
+    void sampleRatesOfSounds_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("sound");
+        QTest::addRow("1 Hz") << 1 << false;
+        QTest::addRow("8 Hz") << 8 << false;
+        QTest::addRow("999 Hz") << 999 << false;
+        QTest::addRow("1000 Hz") << 1000 << true;
+        QTest::addRow("8000 Hz") << 8000 << true;
+        QTest::addRow("768000 Hz") << 768000 << true;
+        QTest::addRow("768001 Hz") << 768001 << false;
+        QTest::addRow("2,000,000,000 Hz") << 2000000000 << false;
+    }
+    void sampleRatesOfSounds()
+    {
+        QFETCH(int, rate);
+        QFETCH(bool, sound);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("кот.wav");
+        SoundFiles::write(path, wav16, 1, rate, SoundFiles::sine(2000, 1, 0.01, 0.5));
+        QVERIFY(QFileInfo(path).size() > 4000);
+        const QString message = errorOf([&] { Sound::load(path); });
+        QCOMPARE(message, sound ? QString("(no error)")
+                                : "Cannot open sound file " + path + ": Not a sound");
     }
 
     void failedSaveLeavesTheOldFile_data()
@@ -289,6 +338,30 @@ private slots:
         QCOMPARE(device.playbacks()[0].from, 0);
         QCOMPARE(device.playbacks()[0].sound->frames(), 4410);
         QCOMPARE(player.position(), player.length());
+    }
+
+    // A device that never tells the end holds a waiting play no longer than
+    // the sound's length and a small margin.
+    void playWithWaitEndsWithoutTheDevice()
+    {
+        QTemporaryDir dir;
+        FakeAudioDevice device;
+        device.setEndlessPlayback(true);
+        MediaPlayer player(device);
+        const QString path = dir.filePath("кот.wav");
+        SoundFiles::write(path, wav16, 1, 22050, SoundFiles::sine(100, 1, 0.01, 0.5));
+        player.setFileName(path);
+        player.open();
+        // Were the play never to end, this ends it, and the test fails.
+        bool rescued = false;
+        QTimer::singleShot(30000, &device, [&] {
+            rescued = true;
+            device.stopPlayback();
+        });
+        player.play(true);
+        QVERIFY(!rescued);
+        QCOMPARE(device.playCount(), 1);
+        QVERIFY(!device.playbackFinished());
     }
 
     void playWithoutWaitReturnsAtOnce()

@@ -5,6 +5,7 @@
 #include "ui/Dialogs.h"
 
 #include <QFileInfo>
+#include <new>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), qtDialogs_(std::make_unique<QtDialogs>())
@@ -70,8 +71,14 @@ bool Application::reportLaunchFailure()
 
 void Application::reportFailure(const std::exception& failure)
 {
-    const auto* error = dynamic_cast<const Error*>(&failure);
-    reportFailure(error ? error->message() : QString::fromLocal8Bit(failure.what()));
+    if (const auto* error = dynamic_cast<const Error*>(&failure))
+        reportFailure(error->message());
+    else if (dynamic_cast<const std::bad_alloc*>(&failure))
+        // The readers refuse files too large for memory; should anything else
+        // run out, the user reads the platform's words, not the library's.
+        reportFailure("Out of memory");
+    else
+        reportFailure(QString::fromLocal8Bit(failure.what()));
 }
 
 void Application::reportFailure(const QString& message)

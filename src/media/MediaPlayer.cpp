@@ -3,6 +3,7 @@
 #include "media/AudioDevice.h"
 #include "store/Error.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -76,6 +77,9 @@ void MediaPlayer::play(bool wait)
     if (!wait)
         return;
 
+    // A device that never says it has finished holds the program no longer
+    // than the sound lasts, and a little time to start.
+    const QDeadlineTimer deadline(sound_->milliseconds(sound_->frames() - from) + playMarginMs);
     // Handlers that run meanwhile may close or even destroy this player;
     // from here on only the device is used.
     AudioDevice& device = device_;
@@ -84,11 +88,11 @@ void MediaPlayer::play(bool wait)
     // In case a device goes quiet without saying so.
     QTimer check;
     connect(&check, &QTimer::timeout, &loop, [&] {
-        if (device.playbackFinished())
+        if (device.playbackFinished() || deadline.hasExpired())
             loop.quit();
     });
     check.start(100);
-    while (!device.playbackFinished())
+    while (!device.playbackFinished() && !deadline.hasExpired())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

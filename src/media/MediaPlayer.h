@@ -36,12 +36,14 @@ public:
 
     // Plays from the position, from the start when the position is at the end.
     // With `wait`, returns once the rest has been heard, handling no user input
-    // meanwhile but still painting.
+    // meanwhile but still painting; at the latest playMarginMs after the
+    // rest's length, whatever the device says.
     void play(bool wait);
     // Opens the device's capture in the sound's format, so that a record()
     // keeps what the microphone hears from its very call. Nothing is kept
     // before it; endRecording or close lets the capture go again.
     void prepareRecording();
+    static constexpr qint64 playMarginMs = 2000;
     // Records from the position, replacing what follows it, until seekToStart
     // or close. Recording again while recording goes on as before.
     void record();

@@ -1,6 +1,7 @@
 #include "media/Sound.h"
 
 #include "store/Error.h"
+#include "store/Folders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,24 +85,29 @@ qint64 Sound::milliseconds(qint64 frames) const
 
 Sound Sound::load(const QString& path)
 {
+    try {
+        return read(path);
+    } catch (const std::bad_alloc&) {
+        throw Error(QString("Cannot open sound file %1: %2").arg(path, systemCause(ENOMEM)));
+    }
+}
+
+Sound Sound::read(const QString& path)
+{
     const auto fail = [&](const QString& cause) {
         return Error(QString("Cannot open sound file %1: %2").arg(path, cause));
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QString cause;
+    const int fd = OpenRegularFile(path, maxFileBytes, &cause);
     if (fd < 0)
-        throw fail(systemCause(errno));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        throw fail(systemCause(code));
-    }
+        throw fail(cause);
 
     SF_INFO info{};
     SndfileHandle file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file)
         throw fail(libraryCause(nullptr));
-    if (info.channels <= 0 || info.samplerate <= 0)
+    // A rate no recording has would make a play of a few bytes last minutes.
+    if (info.channels <= 0 || info.samplerate < minSampleRate || info.samplerate > maxSampleRate)
         throw fail("Not a sound");
 
     // The frame count in the header may be anything; read until the data ends.
@@ -121,6 +126,9 @@ Sound Sound::load(const QString& path)
         const sf_count_t got = sf_readf_float(file.get(), chunk.data(), chunkFrames);
         if (got <= 0)
             break;
+        // Compressed data may decode to far more samples than its bytes.
+        if (samples.size() + std::size_t(got * info.channels) > maxSamples)
+            throw fail(systemCause(EFBIG));
         samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
@@ -137,6 +145,9 @@ void Sound::save(const QString& path) const
     // link at path is replaced instead: the sound goes to a fresh file beside
     // it, which is then renamed over the link.
     const QFileInfo where(path);
+    // Nor is a device, a FIFO or a socket ever replaced by a sound.
+    if (!where.isSymLink() && IsSpecialFile(path))
+        throw fail(where.isDir() ? systemCause(EISDIR) : QString("Not a regular file"));
     std::unique_ptr<QTemporaryFile> fresh;
     QString target = path;
     if (where.isSymLink()) {
@@ -176,6 +187,7 @@ void Sound::save(const QString& path) const
             throw fail(systemCause(errno));
         fresh->setAutoRemove(false);
     }
+    SyncFolderOf(where.absoluteFilePath());
 }
 
 void Sound::truncate(qint64 frame)

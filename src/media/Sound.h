@@ -12,7 +12,17 @@ public:
     Sound() = default;
     Sound(int channels, int sampleRate, int format, std::vector<float> samples = {});
 
-    // Reads a whole sound file; Error "Cannot open sound file NAME: CAUSE".
+    // The bounds of what is taken for a sound. A ten-minute recording at
+    // 48 kHz in stereo is 115 MB as 16-bit samples, 230 MB as floats, and 58 M
+    // samples; a term's recording lasts seconds.
+    static constexpr qint64 maxFileBytes = qint64(256) << 20;
+    static constexpr std::size_t maxSamples = std::size_t(1) << 26;
+    static constexpr int minSampleRate = 1000;
+    static constexpr int maxSampleRate = 768000;
+
+    // Reads a whole sound file; Error "Cannot open sound file NAME: CAUSE",
+    // also for anything but a regular file, a file over maxFileBytes or
+    // maxSamples, and a sample rate outside minSampleRate..maxSampleRate.
     static Sound load(const QString& path);
     // Replaces the file atomically in the sound's own format; on failure the
     // old file stays as it was and Error "Cannot save sound file NAME: CAUSE".
@@ -31,6 +41,8 @@ public:
     void append(const std::vector<float>& samples);
 
 private:
+    static Sound read(const QString& path);
+
     int channels_ = 0;
     int sampleRate_ = 0;
     int format_ = 0;

@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString IoErrorText(int errnoValue)
@@ -27,6 +31,81 @@ QString IoErrorText(int errnoValue)
     default:
         return QString("I/O error %1").arg(errnoValue);
     }
+}
+
+int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause)
+{
+    const auto refuse = [&](const QString& why) {
+        if (cause)
+            *cause = why;
+        return -1;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a FIFO is not waited on before it can be refused.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    QString why;
+    if (::fstat(fd, &status) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(status.st_mode))
+        why = "Is a directory";
+    else if (!S_ISREG(status.st_mode))
+        why = "Not a regular file";
+    else if (status.st_size > maxBytes)
+        why = "File too large";
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else
+        return fd;
+    ::close(fd);
+    return refuse(why);
+}
+
+bool IsSpecialFile(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+namespace {
+
+bool sameInode(const QString& a, const QString& b, bool followLinks)
+{
+    const auto status = followLinks ? ::stat : ::lstat;
+    struct stat first {
+    }, second{};
+    return status(QFile::encodeName(a).constData(), &first) == 0 &&
+           status(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+bool SameEntry(const QString& a, const QString& b)
+{
+    return sameInode(a, b, false);
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    return sameInode(a, b, true);
+}
+
+void SyncFolderOf(const QString& path)
+{
+    // A link was written through: the file that changed is its target.
+    const QFileInfo file(path);
+    const QString folder =
+        QFileInfo(file.isSymLink() ? file.canonicalFilePath() : file.absoluteFilePath())
+            .absolutePath();
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 void EnterFolder(const QString& path)
@@ -61,10 +140,10 @@ bool MakeDictionaryFolder(const QString& name)
     return IsPlainFileName(name) && QDir::current().mkdir(name);
 }
 
-void DeleteSoundFile(const QString& term)
+void DeleteSoundFile(const QString& term, const QString& spared)
 {
     const QString name = FindFile(term + ".wav");
-    if (!name.isEmpty())
+    if (!name.isEmpty() && (spared.isEmpty() || !SameEntry(name, spared)))
         QFile::remove(name);
 }
 

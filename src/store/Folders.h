@@ -15,8 +15,9 @@ QString CurrentFolder();
 // Creates the folder name in the working folder; false when it exists, the
 // name is not a plain file name, or the system refuses.
 bool MakeDictionaryFolder(const QString& name);
-// Deletes term + ".wav" in the working folder; any failure is ignored.
-void DeleteSoundFile(const QString& term);
+// Deletes term + ".wav" in the working folder, unless it is the entry spared;
+// any failure is ignored.
+void DeleteSoundFile(const QString& term, const QString& spared = {});
 
 // The entry of the working folder whose name equals name without regard to
 // letter case (the exact name wins); empty when there is none or name is not
@@ -30,6 +31,22 @@ bool IsPlainFileName(const QString& name);
 // Whether a file called name fits the name limit of folder's file system,
 // counted in the bytes the name takes on disk.
 bool FitsNameLimit(const QString& folder, const QString& name);
+// Opens path (following links) for reading when it is a regular file of at
+// most maxBytes; -1 otherwise, with the reason in *cause when asked: the
+// system's text, "Is a directory", "Not a regular file" or "File too large".
+// Never waits: a FIFO or a device is refused before it is read.
+int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause = nullptr);
+// Whether path (following links) names something other than a regular file:
+// a folder, a FIFO, a device, a socket. False when nothing is there.
+bool IsSpecialFile(const QString& path);
+// Whether the two names are one entry of the file system (links not followed).
+bool SameEntry(const QString& a, const QString& b);
+// Whether the two names lead to one file (links followed).
+bool SameFile(const QString& a, const QString& b);
+// Writes the folder holding path to disk, so that a file just renamed into it
+// stays there after a power cut. Best effort: a file system that cannot sync
+// folders still has the file.
+void SyncFolderOf(const QString& path);
 
 // The platform's text for a system error code.
 QString IoErrorText(int errnoValue);

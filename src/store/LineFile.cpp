@@ -1,11 +1,15 @@
 #include "store/LineFile.h"
 
 #include "store/Error.h"
+#include "store/Folders.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
+#include <new>
+#include <unistd.h>
 
 namespace LineFile {
 constexpr auto codepage = "windows-1251";
@@ -48,26 +52,58 @@ QByteArray encode(const QStringList& lines)
     return bytes;
 }
 
+QByteArray read(const QString& path)
+{
+    const auto cannotOpen = [&] { return Error(QString("Cannot open file %1").arg(path)); };
+    QFile file;
+    const int fd = OpenRegularFile(path, maxFileBytes);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw cannotOpen();
+    }
+    QByteArray bytes = file.readAll();
+    // The file may have grown since it was measured.
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileBytes)
+        throw cannotOpen();
+    return bytes;
+}
+
 QStringList load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return decode(read(path));
+    } catch (const std::bad_alloc&) {
         throw Error(QString("Cannot open file %1").arg(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QString("Cannot open file %1").arg(path));
-    return decode(bytes);
+    }
 }
 
 void save(const QString& path, const QStringList& lines)
 {
+    write(path, {encode(lines)});
+}
+
+void write(const QString& path, const QList<QByteArray>& parts)
+{
+    const auto cannotCreate = [&] { return Error(QString("Cannot create file %1").arg(path)); };
+    // QSaveFile would rename a new file over a device or a FIFO.
+    if (IsSpecialFile(path))
+        throw cannotCreate();
     QSaveFile file(path);
-    const QByteArray bytes = encode(lines);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotCreate();
+    for (const QByteArray& part : parts) {
+        if (file.write(part) != part.size())
+            throw cannotCreate();
+    }
     // QSaveFile buffers small writes and its commit ignores a failure to flush
-    // them (Qt 6.4): flush first, so a full disk never replaces the file.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit())
-        throw Error(QString("Cannot create file %1").arg(path));
+    // them (Qt 6.4): flush first, so a full disk never replaces the file. The
+    // commit syncs a new file but not one written in place. A file system
+    // that cannot sync at all (EINVAL) keeps the data all the same.
+    if (!file.flush() || (::fsync(file.handle()) != 0 && errno != EINVAL) || !file.commit())
+        throw cannotCreate();
+    SyncFolderOf(path);
 }
 
 bool representable(const QString& text)

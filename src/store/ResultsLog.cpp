@@ -46,21 +46,12 @@ bool canonical(const QByteArray& bytes)
 
 QByteArray read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QString("Cannot open file %1").arg(path));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QString("Cannot open file %1").arg(path));
-    return bytes;
+    return LineFile::read(path);
 }
 
 void write(const QString& path, const QByteArray& head, const QByteArray& tail)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() ||
-        file.write(tail) != tail.size() || !file.flush() || !file.commit()) // see LineFile::save
-        throw Error(QString("Cannot create file %1").arg(path));
+    LineFile::write(path, {head, tail});
 }
 
 } // namespace

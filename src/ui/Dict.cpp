@@ -340,6 +340,11 @@ std::optional<QByteArray> bytesOf(const QString& path, qint64 size)
 
 } // namespace
 
+QString TForm1::templatePath() const
+{
+    return HomeDir + '/' + TRecForm::templateName;
+}
+
 void TForm1::LoadTerms(const QString& path)
 {
     onDisk_ = LineFile::load(path);
@@ -349,6 +354,9 @@ void TForm1::LoadTerms(const QString& path)
 
 void TForm1::SaveTerms(const QString& path)
 {
+    // A dictionary opened from the template's file is never written back.
+    if (SameFile(path, templatePath()))
+        throw Error(QString("Cannot create file %1").arg(path));
     const QStringList lines = terms_->stringList();
     onDiskBytes_.reset();
     LineFile::save(path, lines);
@@ -391,7 +399,7 @@ void TForm1::removeSelectedTerm(bool withSound)
     std::optional<QStringList> lines = changedOnDisk();
     if (!lines) {
         if (withSound)
-            DeleteSoundFile(term);
+            DeleteSoundFile(term, templatePath());
         removeTerm(index);
         SaveTerms(DictFile);
         return;
@@ -408,7 +416,7 @@ void TForm1::removeSelectedTerm(bool withSound)
     }
     if (at >= 0) {
         if (withSound)
-            DeleteSoundFile(term);
+            DeleteSoundFile(term, templatePath());
         lines->removeAt(at);
     }
     showTerms(*lines);
@@ -502,11 +510,15 @@ void TForm1::N11Click()
 {
     Collapse();
     if (const std::optional<QString> chosen = dialogs().openDictionary(DictFile)) {
-        DictFile = QFileInfo(*chosen).absoluteFilePath();
+        const QFileInfo file(QFileInfo(*chosen).absoluteFilePath());
         // Like the system's open dialog, picking a file moves the working
-        // folder to the file's folder; the dictionary's sounds are found there.
-        QDir::setCurrent(QFileInfo(DictFile).absolutePath());
-        LoadTerms(DictFile);
+        // folder to the file's folder; the dictionary's sounds are found there,
+        // beside the file itself when it was picked through a link.
+        const QString target = file.isSymLink() ? file.canonicalFilePath() : QString();
+        QDir::setCurrent(QFileInfo(target.isEmpty() ? file.filePath() : target).absolutePath());
+        // A file that cannot be read leaves the dictionary that was open.
+        LoadTerms(file.filePath());
+        DictFile = file.filePath();
         DictDir = CurrentFolder();
     }
     if (!DictFile.isEmpty())

@@ -129,6 +129,8 @@ private:
     int collapsedHeight() const;
     int firstWidth() const;
     QString selectedTerm() const;
+    // The recording template, which no command writes or deletes.
+    QString templatePath() const;
     void setStartTestEnabled(bool enabled);
     // Asks for a new term until it is empty or its sound can be named.
     QString askTerm();

@@ -1,6 +1,7 @@
 #include "ui/RecFile.h"
 
 #include "media/MediaPlayer.h"
+#include "store/Error.h"
 #include "store/Folders.h"
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
@@ -198,7 +199,7 @@ void TRecForm::Reset()
     hideLevel();
     EnterFolder(HomeDir);
     MP->close();
-    MP->setFileName("Nado.wav");
+    MP->setFileName(templateName);
     MP->open();
     MP->play(true);
     // The microphone is listening before the press, so that the take holds
@@ -325,7 +326,13 @@ void TRecForm::OKButtonClick()
     if (targetIsPlain()) {
         MP->setFileName(DictDir + '/' + TargetName);
         // A failed save is reported, and the window closes all the same.
-        runHandler([this] { MP->save(); });
+        runHandler([this] {
+            // A term named like the template, in a dictionary kept in HomeDir.
+            if (SameEntry(MP->fileName(), HomeDir + '/' + templateName))
+                throw Error(QString("Cannot save sound file %1: It is the recording template")
+                                .arg(MP->fileName()));
+            MP->save();
+        });
     }
     OKButton->setEnabled(false);
     NoButton->setEnabled(false);

@@ -42,6 +42,9 @@ class TRecForm : public QDialog {
 public:
     explicit TRecForm(AudioDevice& audio, QWidget* parent = nullptr);
 
+    // The recording template in HomeDir: only ever read, never saved over.
+    static constexpr auto templateName = "Nado.wav";
+
     // Set by the caller before each showing.
     QString HomeDir;
     QString DictDir;

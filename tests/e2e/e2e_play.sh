@@ -1,7 +1,9 @@
 # Term playback from the list: selecting a term with the keyboard plays its
 # recording in full, Enter on the selected term plays it again each time, and
 # a term whose recording is missing is warned about and removed from the list
-# and from the dictionary file, leaving every other recording in place.
+# and from the dictionary file, leaving every other recording in place. A FIFO
+# picked as the dictionary is refused at once, and the dictionary opened
+# through a link plays the recordings beside the file the link leads to.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/hearing.sh"
 program=$1
@@ -95,6 +97,41 @@ after_wavs=$(cd "$dict" && ls -1 -- *.wav | LC_ALL=C sort)
 [ "$after_wavs" = "$before_wavs" ] || e2e_fail "the recordings changed: $(diff <(echo "$before_wavs") <(echo "$after_wavs") || true)"
 (($(wc -l <<<"$after_wavs") == ${#terms[@]} - 1)) || e2e_fail "not every other term still has its recording"
 e2e_log "\"$missing\" was warned about and removed; the other recordings are all there"
+
+# --- What is no dictionary is refused at once; a link plays what it leads to --
+
+# A FIFO picked in the open dialog: the error box comes up at once (the program
+# does not wait for a writer), and the dictionary stays open.
+fifo="$home/труба.ttt"
+mkfifo -- "$fifo"
+e2e_key "$main" Tab
+e2e_key "$main" space
+dialog=$(e2e_wait_window "Open" 30)
+e2e_key "$dialog" ctrl+a
+e2e_type "$dialog" "$fifo"
+e2e_key "$dialog" Return
+e2e_wait_gone "Open" 30
+error=$(e2e_wait_window "Orfelik" 20)
+e2e_key "$error" Return
+e2e_wait_gone "Orfelik" 20
+e2e_wait_height "$main" 76 10
+e2e_log "a FIFO as the dictionary was refused at once"
+
+# The same dictionary through a link in another folder: its first term plays
+# the recording beside the real file, and nothing is warned about or removed.
+mkdir -- "$home/ссылки"
+ln -s -- "$ttt" "$home/ссылки/Мой.ttt"
+e2e_open_dictionary "$main" "$home/ссылки/Мой.ttt"
+e2e_key "$main" shift+Tab
+e2e_listen "$E2E_TMP/heard-link.wav"
+e2e_key "$main" Down
+e2e_wait_until 20 "\"$first\" to be played through the link" \
+    played_until "$E2E_TMP/heard-link.wav" "$least"
+e2e_stop_listen
+[ -z "$(e2e_find_window "Warning")" ] || e2e_fail "a term opened through a link was warned about"
+ttt_is_expected || e2e_fail "the dictionary opened through a link changed"
+[ -L "$home/ссылки/Мой.ttt" ] || e2e_fail "the link was replaced"
+e2e_log "through a link, \"$first\" played its recording and the dictionary stayed"
 
 e2e_key "$main" Escape
 e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"

@@ -17,6 +17,8 @@ public:
     };
 
     void setInstantPlayback(bool instant) { instant_ = instant; }
+    // A device that never says a playback has ended.
+    void setEndlessPlayback(bool endless) { endless_ = endless; }
     void setCaptureFrames(std::vector<float> samples) { script_ = std::move(samples); }
 
     int playCount() const { return int(playbacks_.size()); }
@@ -36,6 +38,8 @@ public:
         frame_ = from;
         finished_ = false;
         const quint64 generation = ++generation_;
+        if (endless_)
+            return;
         if (instant_) {
             finish(end);
             return;
@@ -106,6 +110,7 @@ private:
     }
 
     bool instant_ = false;
+    bool endless_ = false;
     std::vector<float> script_;
     std::vector<Playback> playbacks_;
     std::shared_ptr<const Sound> current_;

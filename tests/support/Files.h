@@ -11,8 +11,17 @@
 #include <QString>
 #include <QStringEncoder>
 #include <QTest>
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 // What a folder holds, entry by entry: file bytes, folders, link targets.
@@ -30,6 +39,11 @@ inline QMap<QString, QByteArray> snapshot(const QString& root)
             entries[name] = "link:" + QFile::encodeName(info.symLinkTarget());
         } else if (info.isDir()) {
             entries[name] = "folder";
+        } else if (struct stat status{};
+                   ::stat(QFile::encodeName(path).constData(), &status) != 0 ||
+                   !S_ISREG(status.st_mode)) {
+            // A FIFO or a device is never read: that could wait, or never end.
+            entries[name] = "special:" + QByteArray::number(status.st_mode & S_IFMT);
         } else {
             QFile file(path);
             entries[name] =
@@ -146,3 +160,111 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace Files
+
+// Things that stand where a file is expected: FIFOs, sockets, devices, links
+// to them, files far too large. Tests make them in their own folders; a
+// device node is one of their own (made as root), never a system one.
+namespace SpecialFiles {
+
+// What stands at path, links not followed: "file", "folder", "link", "fifo",
+// "socket", "char device", "block device", or "" when nothing.
+inline QString kindOf(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        return "file";
+    case S_IFDIR:
+        return "folder";
+    case S_IFLNK:
+        return "link";
+    case S_IFIFO:
+        return "fifo";
+    case S_IFSOCK:
+        return "socket";
+    case S_IFCHR:
+        return "char device";
+    default:
+        return "block device";
+    }
+}
+
+// Makes one at path: "fifo", "socket", "folder", "device" (a null device of
+// the test's own, root only), "link to a fifo", "link to a device", "link to
+// /dev/null", "link to /dev/zero" (only ever read through), or "sparse N" (N
+// bytes of zeros that take no room). False when it cannot be made here.
+inline bool make(const QString& kind, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == "folder")
+        return QDir().mkdir(path);
+    if (kind == "device")
+        return ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || std::size_t(name.size()) >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    if (kind.startsWith("link to /dev/"))
+        return QFile::link(kind.mid(8), path);
+    if (kind.startsWith("link to a ")) {
+        const QString target = path + ".target";
+        return make(kind.mid(10), target) && QFile::link(QFileInfo(target).fileName(), path);
+    }
+    if (kind.startsWith("sparse ")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(kind.mid(7).toLongLong());
+    }
+    return false;
+}
+
+} // namespace SpecialFiles
+
+// While it lives, a test that opens the FIFO at path for reading cannot hang
+// on it: after a few seconds a writer comes and goes from another thread, so
+// an open that waits for one returns and reads nothing.
+class FifoGuard {
+public:
+    explicit FifoGuard(const QString& path) : path_(QFile::encodeName(path))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (done_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; }))
+                return;
+            while (!over_) {
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+                done_.wait_for(lock, std::chrono::milliseconds(50), [this] { return over_; });
+            }
+        });
+    }
+    ~FifoGuard()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+
+private:
+    QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};

@@ -95,12 +95,14 @@ private slots:
         script.inputs = {answer};
         TVicForm form;
         form.DictFile = "a.ttt";
+        form.Today = QDate(2024, 5, 12);
         form.Execute();
 
-        QCOMPARE(form.Name, name);
         const QStringList rows = ResultsLog::load(ResultsLog::fileName);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].mid(form.Date.size() + 1, 10), name);
+        const QString date = ResultsLog::rowDate(form.Today);
+        QCOMPARE(rows[0].left(date.size() + 1), date + ' ');
+        QCOMPARE(rows[0].mid(date.size() + 1, 10), name);
     }
 
     void resultWithoutLogReportsAndShowsSummary()

@@ -4,9 +4,7 @@
 #include "store/FileLock.h"
 #include "store/LineFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace ResultsLog {
@@ -44,16 +42,6 @@ bool canonical(const QByteArray& bytes)
     return true;
 }
 
-QByteArray read(const QString& path)
-{
-    return LineFile::read(path);
-}
-
-void write(const QString& path, const QByteArray& head, const QByteArray& tail)
-{
-    LineFile::write(path, {head, tail});
-}
-
 } // namespace
 
 QString DopProb(const QString& text)
@@ -87,15 +75,15 @@ QStringList load(const QString& path)
 void prepend(const QString& path, const QString& row)
 {
     const FileLock lock(path);
-    QByteArray old = read(path);
+    QByteArray old = LineFile::read(path);
     if (canonical(old)) {
-        write(path, LineFile::encode({row}), old);
+        LineFile::write(path, {LineFile::encode({row}), old});
         return;
     }
     QStringList rows = LineFile::decode(old);
     old.clear();
     rows.prepend(row);
-    write(path, LineFile::encode(rows), {});
+    LineFile::write(path, {LineFile::encode(rows)});
 }
 
 void clear(const QString& path)

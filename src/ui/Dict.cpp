@@ -74,7 +74,7 @@ void TermList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (onKeyDown)
-            onKeyDown(13);
+            onKeyDown(enterKey);
         return;
     }
     const QModelIndex before = currentIndex();
@@ -744,7 +744,7 @@ void TForm1::ListBox1Click()
 
 void TForm1::ListBox1KeyDown(int key)
 {
-    if (key == 13)
+    if (key == TermList::enterKey)
         ListBox1Click();
 }
 

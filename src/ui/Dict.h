@@ -20,8 +20,10 @@ class TermList : public QListView {
 public:
     explicit TermList(QWidget* parent = nullptr);
 
-    std::function<void()> onClick;          // a term was selected
-    std::function<void(int key)> onKeyDown; // key codes as the program knows them (Enter = 13)
+    std::function<void()> onClick; // a term was selected
+    // Key codes as the program knows them: those of the keyboard, not Qt's.
+    static constexpr int enterKey = 13;
+    std::function<void(int key)> onKeyDown;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -299,10 +299,15 @@ void TRecForm::stopAndPlayBack()
     if (targetIsPlain())
         MP->setFileName(DictDir + '/' + TargetName);
     playOn();
-    OKButton->setEnabled(true);
-    NoButton->setEnabled(true);
-    RecButton->setEnabled(false);
+    setTakeMade(true);
     RecButton->setText(readyCaption);
+}
+
+void TRecForm::setTakeMade(bool made)
+{
+    OKButton->setEnabled(made);
+    NoButton->setEnabled(made);
+    RecButton->setEnabled(!made);
 }
 
 void TRecForm::RecButtonMouseUp()
@@ -334,9 +339,7 @@ void TRecForm::OKButtonClick()
             MP->save();
         });
     }
-    OKButton->setEnabled(false);
-    NoButton->setEnabled(false);
-    RecButton->setEnabled(true);
+    setTakeMade(false);
     RecButton->setFocus();
     // A showing that began with a take already made has had the microphone
     // ready all along.
@@ -347,9 +350,7 @@ void TRecForm::OKButtonClick()
 void TRecForm::NoButtonClick()
 {
     Reset();
-    OKButton->setEnabled(false);
-    NoButton->setEnabled(false);
-    RecButton->setEnabled(true);
+    setTakeMade(false);
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
 }

@@ -87,6 +87,9 @@ private:
     void startRecording();
     // Stops the take and plays the template with it from the start.
     void stopAndPlayBack();
+    // The window's two states: ready for a take, when only the record button
+    // works, or a take made, to be saved or not.
+    void setTakeMade(bool made);
     // Plays from the position; at the end (as while recording) from the start.
     void playOn();
     // Whether TargetName may name a file in DictDir.

@@ -41,14 +41,13 @@ void TVicForm::Execute()
 
 void TVicForm::FormShow()
 {
-    using ResultsLog::DopProb;
-    Date = ResultsLog::rowDate(Today.isNull() ? QDate::currentDate() : Today);
-    Name = DopProb(dialogs().inputBox("", "Ваше имя, филолог.", "Полиглот").left(10));
+    const QString date = ResultsLog::rowDate(Today.isNull() ? QDate::currentDate() : Today);
+    const QString name = dialogs().inputBox("", "Ваше имя, филолог.", "Полиглот");
     Label1->setText(QString("Слов - %1. Ошибок - %2").arg(WordCount).arg(ErrorsTotal));
     Label1->adjustSize();
     fitTexts();
     ResultsLog::prepend(ResultsLog::fileName,
-                        ResultsLog::makeRow(Date, Name, WordCount, ErrorsTotal, DictFile));
+                        ResultsLog::makeRow(date, name, WordCount, ErrorsTotal, DictFile));
 }
 
 void TVicForm::fitTexts()

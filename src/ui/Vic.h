@@ -26,10 +26,6 @@ public:
     // Prepares the row (FormShow), then shows the dialog modally.
     void Execute();
 
-    // The fields of the row, as FormShow made them.
-    QString Date;
-    QString Name;
-
     QLabel* Label1;
     QPushButton* Button1;
 

@@ -118,7 +118,7 @@ private:
     void buildMenus();
     void buildToolbar(QWidget* panel);
     void bindShortcuts();
-    void setOuterHeight(int height);
+    void setOuterHeight(int height, bool restored = false);
     int collapsedHeight() const;
     QString selectedTerm() const;
     void setStartTestEnabled(bool enabled);

@@ -4,6 +4,7 @@
 #include "store/Folders.h"
 #include "ui/Dialogs.h"
 #include "ui/Handler.h"
+#include "ui/WindowGeometry.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -151,6 +152,7 @@ void TRecForm::fitTexts()
 
 void TRecForm::Execute()
 {
+    placeOnScreen(this, pos());
     // A missing template is reported, and the window is shown all the same.
     runHandler([this] { FormShow(); });
     dialogs().runModal(*this);

@@ -3,6 +3,7 @@
 #include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
 #include "ui/Handler.h"
+#include "ui/WindowGeometry.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int headerHeight = 17;
 constexpr int listHeight = 248;
+const QSize outerSize(400, 336);
+const QPoint place(309, 144);
 
 // Rows 14 pixels high, or as high as the font needs so no glyph is cut.
 class RowDelegate : public QStyledItemDelegate {
@@ -63,8 +66,8 @@ TTopForm::TTopForm(QWidget* parent)
 {
     setObjectName("TopForm");
     setWindowTitle("Результаты.");
-    move(309, 144);
-    resize(400, 336);
+    move(place);
+    resize(outerSize);
 
     // The header has columns only; the rows below are whole lines of the log.
     auto* columns = new QStandardItemModel(0, 5, HeaderControl);
@@ -109,8 +112,21 @@ TTopForm::TTopForm(QWidget* parent)
 void TTopForm::Execute()
 {
     runHandler([this] { FormShow(); });
+    fitFrame();
     ListTop->setFocus();
     dialogs().runModal(*this);
+}
+
+// The size and the place are the outer ones, frame included, given when the
+// window first shows (the frame is known once the window exists); later the
+// window keeps what the user made of it.
+void TTopForm::fitFrame()
+{
+    if (framed_)
+        return;
+    resizeOuter(this, outerSize);
+    placeOnScreen(this, place);
+    framed_ = true;
 }
 
 void TTopForm::FormShow()

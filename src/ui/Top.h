@@ -32,6 +32,9 @@ protected:
 
 private:
     void FormShow();
+    void fitFrame();
+
+    bool framed_ = false;
 };
 
 extern TTopForm* TopForm;

@@ -3,6 +3,7 @@
 #include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
 #include "ui/Handler.h"
+#include "ui/WindowGeometry.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -10,14 +11,19 @@
 
 TVicForm* VicForm = nullptr;
 
+namespace {
+const QSize outerSize(352, 122);
+const QPoint place(220, 130);
+} // namespace
+
 TVicForm::TVicForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this))
 {
     setObjectName("VicForm");
     setWindowTitle("Результат.");
-    move(220, 130);
-    resize(352, 122);
+    fixClientSize(this, outerSize);
+    move(place);
 
     Label1->setObjectName("Label1");
     Label1->move(60, 16);
@@ -34,7 +40,17 @@ TVicForm::TVicForm(QWidget* parent)
 void TVicForm::Execute()
 {
     runHandler([this] { FormShow(); });
+    fitFrame();
     dialogs().runModal(*this);
+}
+
+// The size and the place are the outer ones, frame included; the frame is
+// known from the window manager only once the window exists.
+void TVicForm::fitFrame()
+{
+    restoreNormalState(this);
+    fixOuterSize(this, outerSize);
+    placeOnScreen(this, place);
 }
 
 void TVicForm::FormShow()

@@ -39,6 +39,7 @@ protected:
 
 private:
     void FormShow();
+    void fitFrame();
     void FormClose();
 };
 

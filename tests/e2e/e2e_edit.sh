@@ -78,8 +78,9 @@ e2e_start_sound
 home=$(e2e_home)
 dict="$home/Звери"
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
-menubar=$(($(e2e_window_height "$main") - 34))
+main=$(e2e_wait_main 60)
+read -r _ menubar < <(e2e_client_size "$main")
+menubar=$((menubar - 34))
 
 # --- A new dictionary ------------------------------------------------------------
 

@@ -128,11 +128,15 @@ std::optional<QMargins> x11FrameMargins(const QWidget* window)
     if (!x11 || !x11->connection() || (window->windowFlags() & Qt::FramelessWindowHint))
         return std::nullopt;
     const auto id = xcb_window_t(window->winId());
-    if (auto margins = frameExtents(x11->connection(), id))
-        return margins;
-    if (window->isVisible())
+    std::optional<QMargins> margins = frameExtents(x11->connection(), id);
+    if (!margins && !window->isVisible())
+        margins = requestFrameExtents(x11->connection(), id);
+    if (!margins)
         return std::nullopt;
-    return requestFrameExtents(x11->connection(), id);
+    // The window system counts device pixels, the program Qt's scaled ones.
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(margins->left() / ratio), qRound(margins->top() / ratio),
+                    qRound(margins->right() / ratio), qRound(margins->bottom() / ratio));
 }
 
 #endif

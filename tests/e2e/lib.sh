@@ -140,8 +140,9 @@ e2e_wait_until() {
 
 # --- X server -----------------------------------------------------------------
 
-# e2e_start_x: Xvfb 1024x768x24 on a free display, with a private cookie, and
-# the window manager E2E_WM if one is set. Exports DISPLAY and XAUTHORITY.
+# e2e_start_x: Xvfb on a free display, 1024x768x24 (or E2E_SCREEN, e.g.
+# 1280x800), with a private cookie, and the window manager E2E_WM if one is
+# set. Exports DISPLAY and XAUTHORITY.
 e2e_start_x() {
     export XAUTHORITY="$E2E_TMP/Xauthority"
     local cookie
@@ -154,7 +155,7 @@ e2e_start_x() {
     : >"$displayfile"
     # -displayfd: the server takes the first free display itself and writes its
     # number, so runs side by side cannot race for one.
-    e2e_spawn Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    e2e_spawn Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768}x24" -nolisten tcp -noreset \
         -auth "$XAUTHORITY" 3>"$displayfile" 2>"$E2E_TMP/xvfb.log"
     local xvfb=$E2E_LAST_PID deadline=$((SECONDS + 20))
     until grep -q '^[0-9]' "$displayfile"; do

@@ -27,6 +27,7 @@ E2E_PIDS=()          # every background process we started, stopped in reverse o
 E2E_PROGRAM_PID=""
 E2E_LISTEN_PID=""
 E2E_SHOTS=0
+E2E_QPA=xcb          # Qt's platform for the program: xcb, or wayland after e2e_start_weston
 
 # The program and the tools must never reach the session of the user who runs
 # the tests: no desktop display, no desktop sound server, no session bus (an
@@ -194,6 +195,30 @@ e2e_start_wm() {
     e2e_log "window manager $1"
 }
 
+# --- Wayland compositor ----------------------------------------------------------
+
+# e2e_start_weston: weston with its headless back end (no screen, no seat) on
+# a private socket; the program then runs on Qt's Wayland platform. Exports
+# WAYLAND_DISPLAY. Returns 1, with the reason in E2E_WESTON_FAILURE, when
+# weston cannot run here.
+e2e_start_weston() {
+    command -v weston >/dev/null || { E2E_WESTON_FAILURE="weston is not installed"; return 1; }
+    local socket="orfelik-e2e-$$"
+    e2e_spawn weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+        --no-config >"$E2E_TMP/weston.log" 2>&1
+    local weston=$E2E_LAST_PID deadline=$((SECONDS + 20))
+    until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
+        if ! e2e_alive "$weston" || ((SECONDS >= deadline)); then
+            E2E_WESTON_FAILURE="weston did not start: $(tail -n 3 "$E2E_TMP/weston.log")"
+            return 1
+        fi
+        sleep 0.05
+    done
+    export WAYLAND_DISPLAY=$socket
+    E2E_QPA=wayland
+    e2e_log "weston on $WAYLAND_DISPLAY"
+}
+
 # --- Sound server -------------------------------------------------------------
 
 # e2e_start_sound: a private PulseAudio. Sink "speakers" (default) is where the
@@ -316,7 +341,7 @@ e2e_run_program() {
     local bin home=$2
     bin=$(realpath -- "$1") && [ -x "$bin" ] || e2e_fail "no program at $1"
     ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_run_program must run in the test's shell, not a subshell"
-    (cd "$home" && LANG=$E2E_LANG LC_ALL=$E2E_LANG ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
+    (cd "$home" && LANG=$E2E_LANG LC_ALL=$E2E_LANG ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=$E2E_QPA \
         exec setpriv --pdeathsig TERM -- "$bin") >>"$E2E_TMP/program.log" 2>&1 &
     E2E_PROGRAM_PID=$!
     E2E_PIDS+=("$E2E_PROGRAM_PID")

@@ -6,7 +6,6 @@
 #include "ui/RecFile.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
-#include "ui/WindowGeometry.h"
 
 Program::Program(const AudioFactory& makeAudio)
 {
@@ -43,7 +42,5 @@ Program::~Program()
 
 void Program::start()
 {
-    // Where the screen is small (or scaled up) the window moves in to fit it.
-    placeOnScreen(Form1, Form1->pos());
     Form1->show();
 }

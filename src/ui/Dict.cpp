@@ -129,6 +129,8 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
     OpenSpeed->setFocus();
 
     FormCreate();
+    // Where the screen is small (or scaled up) the window moves in to fit it.
+    placeOnScreen(this, pos());
 }
 
 TForm1::~TForm1() = default;

@@ -27,7 +27,7 @@ TFormError::TFormError(QWidget* parent)
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
-    fixClientSize(this, {95, clientHeight});
+    resize(95, clientHeight);
 
     LabelError->setObjectName("LabelError");
     LabelError->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

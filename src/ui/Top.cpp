@@ -21,8 +21,6 @@ namespace {
 
 constexpr int headerHeight = 17;
 constexpr int listHeight = 248;
-const QSize outerSize(400, 336);
-const QPoint place(309, 144);
 
 // Rows 14 pixels high, or as high as the font needs so no glyph is cut.
 class RowDelegate : public QStyledItemDelegate {
@@ -66,8 +64,8 @@ TTopForm::TTopForm(QWidget* parent)
 {
     setObjectName("TopForm");
     setWindowTitle("Результаты.");
-    move(place);
-    resize(outerSize);
+    move(309, 144);
+    resize(400, 336);
 
     // The header has columns only; the rows below are whole lines of the log.
     auto* columns = new QStandardItemModel(0, 5, HeaderControl);
@@ -124,8 +122,8 @@ void TTopForm::fitFrame()
 {
     if (framed_)
         return;
-    resizeOuter(this, outerSize);
-    placeOnScreen(this, place);
+    resize(clientSizeForDrawn(this, {400, 336}));
+    placeOnScreen(this, pos());
     framed_ = true;
 }
 

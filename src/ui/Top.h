@@ -31,10 +31,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FormShow();
     void fitFrame();
-
     bool framed_ = false;
+    void FormShow();
 };
 
 extern TTopForm* TopForm;

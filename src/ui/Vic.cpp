@@ -11,19 +11,14 @@
 
 TVicForm* VicForm = nullptr;
 
-namespace {
-const QSize outerSize(352, 122);
-const QPoint place(220, 130);
-} // namespace
-
 TVicForm::TVicForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this))
 {
     setObjectName("VicForm");
     setWindowTitle("Результат.");
-    fixClientSize(this, outerSize);
-    move(place);
+    move(220, 130);
+    resize(352, 122);
 
     Label1->setObjectName("Label1");
     Label1->move(60, 16);
@@ -39,18 +34,27 @@ TVicForm::TVicForm(QWidget* parent)
 
 void TVicForm::Execute()
 {
+    unfixFrame();
     runHandler([this] { FormShow(); });
     fitFrame();
     dialogs().runModal(*this);
 }
 
-// The size and the place are the outer ones, frame included; the frame is
-// known from the window manager only once the window exists.
-void TVicForm::fitFrame()
+// The drawn size and place are outer ones, frame included, and the frame is
+// known only once the window exists. The showing starts from the drawn size
+// and ends fixed (no resize, no maximize), outer where the contents kept the
+// drawn size.
+void TVicForm::unfixFrame()
 {
     restoreNormalState(this);
-    fixOuterSize(this, outerSize);
-    placeOnScreen(this, place);
+    unfixSize(this);
+    resize(352, 122);
+}
+
+void TVicForm::fitFrame()
+{
+    fixDrawnSize(this, {352, 122});
+    placeOnScreen(this, {220, 130});
 }
 
 void TVicForm::FormShow()

@@ -38,8 +38,9 @@ protected:
     void reject() override;
 
 private:
-    void FormShow();
+    void unfixFrame();
     void fitFrame();
+    void FormShow();
     void FormClose();
 };
 

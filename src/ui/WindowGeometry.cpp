@@ -70,6 +70,9 @@ std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_wi
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     if (!screen || !managerSupports(connection, screen->root, request))
         return std::nullopt;
+    // An answer to an earlier request may be out of date: a fixed size, for
+    // one, takes the resize handles off the frame.
+    xcb_delete_property(connection, window, atom(connection, "_NET_FRAME_EXTENTS"));
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -128,9 +131,10 @@ std::optional<QMargins> x11FrameMargins(const QWidget* window)
     if (!x11 || !x11->connection() || (window->windowFlags() & Qt::FramelessWindowHint))
         return std::nullopt;
     const auto id = xcb_window_t(window->winId());
-    std::optional<QMargins> margins = frameExtents(x11->connection(), id);
-    if (!margins && !window->isVisible())
-        margins = requestFrameExtents(x11->connection(), id);
+    // A window not shown is asked about afresh: its frame follows its hints.
+    std::optional<QMargins> margins = window->isVisible()
+                                          ? frameExtents(x11->connection(), id)
+                                          : requestFrameExtents(x11->connection(), id);
     if (!margins)
         return std::nullopt;
     // The window system counts device pixels, the program Qt's scaled ones.
@@ -162,6 +166,26 @@ QSize clientSizeFor(const QWidget* window, QSize outer)
             std::max(0, outer.height() - frame.top() - frame.bottom())};
 }
 
+QSize clientSizeForDrawn(const QWidget* window, QSize drawn)
+{
+    const QSize outer = clientSizeFor(window, drawn);
+    return {window->width() == drawn.width() ? outer.width() : window->width(),
+            window->height() == drawn.height() ? outer.height() : window->height()};
+}
+
+void fixDrawnSize(QWidget* window, QSize drawn)
+{
+    const QSize grown = window->size();
+    const auto client = [&] {
+        const QSize outer = clientSizeFor(window, drawn);
+        return QSize(grown.width() == drawn.width() ? outer.width() : grown.width(),
+                     grown.height() == drawn.height() ? outer.height() : grown.height());
+    };
+    fixClientSize(window, client());
+    // Fixed, the window may get another frame (no resize handles).
+    fixClientSize(window, client());
+}
+
 void resizeOuter(QWidget* window, QSize outer)
 {
     window->resize(clientSizeFor(window, outer));
@@ -175,6 +199,12 @@ void fixClientSize(QWidget* window, QSize client)
 void fixOuterSize(QWidget* window, QSize outer)
 {
     fixClientSize(window, clientSizeFor(window, outer));
+}
+
+void unfixSize(QWidget* window)
+{
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 QPoint keptInside(const QRect& frame, const QRect& available)

@@ -20,6 +20,15 @@ QMargins frameMargins(const QWidget* window);
 // The client size that gives window the outer size outer.
 QSize clientSizeFor(const QWidget* window, QSize outer);
 
+// The client size for a window drawn at the outer size drawn: each side
+// still at its drawn length becomes an outer one (less the frame); a side its
+// contents made longer keeps the length they need.
+QSize clientSizeForDrawn(const QWidget* window, QSize drawn);
+
+// Fixes window's size as clientSizeForDrawn gives it, for the frame the
+// window manager gives a window of fixed size.
+void fixDrawnSize(QWidget* window, QSize drawn);
+
 // Resizes window so that its outer size is outer.
 void resizeOuter(QWidget* window, QSize outer);
 
@@ -29,6 +38,9 @@ void fixClientSize(QWidget* window, QSize client);
 
 // Fixes window's size so that its outer size is outer.
 void fixOuterSize(QWidget* window, QSize outer);
+
+// Lets window be resized again, by the program too.
+void unfixSize(QWidget* window);
 
 // Where a frame rectangle goes to lie inside available: moved in as little as
 // it can; one larger than available keeps its top or left edge on available's.

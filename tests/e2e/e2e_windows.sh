@@ -96,6 +96,17 @@ e2e_wait_gone "Результаты." 20
 
 # --- A dictation with reminders: one letter, then ten -----------------------------
 
+# button_left WID: the left edge of the reminder's button, read from the
+# window's pixels: the first column, across the middle of the button (client
+# y 52), that differs from the window's background.
+button_left() {
+    local shot="$E2E_TMP/reminder.png" row
+    import -window "$1" "$shot" 2>/dev/null || return 1
+    row=$(convert "$shot" -crop "x1+0+52" +repage -depth 8 txt:-) || return 1
+    awk -F'[ :,]+' 'NR == 2 { bg = $0; sub(/^[^ ]+ /, "", bg) }
+        NR > 1 { c = $0; sub(/^[^ ]+ /, "", c); if (c != bg) { print $1; exit } }' <<<"$row"
+}
+
 # answer TEXT: waits for the asking box, types TEXT into it and confirms it.
 answer() {
     local box
@@ -104,10 +115,11 @@ answer() {
     e2e_key "$box" Return
     e2e_wait_gone "СЛОВАРЬ" 10
 }
-# dictation DICTIONARY WORD WIDTH: two reminders of WORD, each WIDTH wide outside
-# and 78 tall inside; then the right answers and the result dialog.
+# dictation DICTIONARY WORD WIDTH BUTTON: two reminders of WORD, each WIDTH
+# wide outside and 78 tall inside with the button's left edge at BUTTON; then
+# the right answers and the result dialog.
 dictation() {
-    local path=$1 word=$2 width=$3 showing box reminder result
+    local path=$1 word=$2 width=$3 button=$4 showing box reminder result left
     e2e_open_dictionary "$main" "$path"
     e2e_key "$main" F2
     e2e_wait_height "$main" "$(e2e_collapsed_height)" 10
@@ -123,6 +135,9 @@ dictation() {
         wait_framed "$reminder" "the reminder"
         outer_is "$reminder" "the reminder of $word (showing $showing)" "$width" -
         client_is "$reminder" "the reminder of $word (showing $showing)" - 78
+        left=$(button_left "$reminder")
+        e2e_log "the reminder's button is at $left"
+        [ "$left" = "$button" ] || e2e_fail "the reminder's button is at ${left:-?}, not $button"
         fixed "$reminder" "the reminder"
         e2e_key "$reminder" Return
         e2e_wait_gone "Запомни!!!" 10
@@ -140,8 +155,8 @@ dictation() {
     e2e_key "$result" Return
     e2e_wait_gone "Результат." 10
 }
-dictation "$home/Короткое/Короткое.ttt" я 95
-dictation "$home/Длинное/Длинное.ttt" упражнение 120
+dictation "$home/Короткое/Короткое.ttt" я 95 10
+dictation "$home/Длинное/Длинное.ttt" упражнение 120 22
 e2e_log "reminders and result dialogs have their outer sizes"
 
 # --- The main window, maximized by the user --------------------------------------

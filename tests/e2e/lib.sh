@@ -175,10 +175,12 @@ e2e_start_x() {
 # The window manager announces itself with a check window on the root window.
 e2e_wm_running() { e2e_output_has '_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id' xprop -root _NET_SUPPORTING_WM_CHECK; }
 
-# e2e_start_wm NAME: starts the window manager NAME (only openbox is known) with
-# its default configuration and waits until it manages the screen.
+# e2e_start_wm [NAME]: starts the window manager NAME (openbox, the only one
+# known, by default) with its default configuration and waits until it
+# manages the screen; does nothing when a manager runs already.
 e2e_start_wm() {
-    case $1 in
+    e2e_wm_running && return 0
+    case ${1:-openbox} in
     openbox)
         # Its own configuration folder, so no user's settings are read.
         mkdir -p "$E2E_TMP/config"
@@ -188,11 +190,11 @@ e2e_start_wm() {
     esac
     local wm=$E2E_LAST_PID deadline=$((SECONDS + 20))
     until e2e_wm_running; do
-        e2e_alive "$wm" || { cat "$E2E_TMP/wm.log" >&2; e2e_fail "$1 did not start"; }
-        ((SECONDS < deadline)) || e2e_fail "$1 does not manage the screen"
+        e2e_alive "$wm" || { cat "$E2E_TMP/wm.log" >&2; e2e_fail "${1:-openbox} did not start"; }
+        ((SECONDS < deadline)) || e2e_fail "${1:-openbox} does not manage the screen"
         sleep 0.1
     done
-    e2e_log "window manager $1"
+    e2e_log "window manager ${1:-openbox}"
 }
 
 # --- Wayland compositor ----------------------------------------------------------

@@ -125,16 +125,32 @@ void waitUntilNormal(xcb_connection_t* connection, xcb_window_t window,
         QThread::msleep(2);
 }
 
+bool isMapped(xcb_connection_t* connection, xcb_window_t window)
+{
+    XcbReply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                        nullptr),
+        &std::free);
+    return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
 std::optional<QMargins> x11FrameMargins(const QWidget* window)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection() || (window->windowFlags() & Qt::FramelessWindowHint))
         return std::nullopt;
     const auto id = xcb_window_t(window->winId());
-    // A window not shown is asked about afresh: its frame follows its hints.
-    std::optional<QMargins> margins = window->isVisible()
-                                          ? frameExtents(x11->connection(), id)
-                                          : requestFrameExtents(x11->connection(), id);
+    // A window never shown is asked about afresh each time, as its frame
+    // follows its hints (a fixed size takes the resize handles off). One shown
+    // before keeps the frame it was last given: asking about it again makes
+    // openbox move it to the corner of the screen. Asked too is a window being
+    // shown for the first time, not mapped yet.
+    const bool shownBefore = window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    std::optional<QMargins> margins;
+    if (shownBefore)
+        margins = frameExtents(x11->connection(), id);
+    if (!margins && !isMapped(x11->connection(), id))
+        margins = requestFrameExtents(x11->connection(), id);
     if (!margins)
         return std::nullopt;
     // The window system counts device pixels, the program Qt's scaled ones.
@@ -181,8 +197,9 @@ void fixDrawnSize(QWidget* window, QSize drawn)
         return QSize(grown.width() == drawn.width() ? outer.width() : grown.width(),
                      grown.height() == drawn.height() ? outer.height() : grown.height());
     };
-    fixClientSize(window, client());
-    // Fixed, the window may get another frame (no resize handles).
+    // Fixed first, so the frame asked for is that of a window of fixed size
+    // (no resize handles).
+    fixClientSize(window, grown);
     fixClientSize(window, client());
 }
 

@@ -34,6 +34,16 @@ outer_is() {
     ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768)) ||
         e2e_fail "$name at $x,$y ${w}x${h} extends past the 1024x768 screen"
 }
+# centred WID NAME [SLACK]: the window's outer rectangle is in the middle of
+# the screen, its sides' distances to the screen's edges differing by at most
+# SLACK pixels (1 by default: an odd difference leaves one more on one side).
+centred() {
+    local x y w h slack=${3:-1}
+    read -r x y w h < <(e2e_outer_geometry "$1")
+    local dx=$((x - (1024 - w - x))) dy=$((y - (768 - h - y)))
+    ((dx >= -slack && dx <= slack && dy >= -slack && dy <= slack)) ||
+        e2e_fail "$2 at $x,$y ${w}x${h} is not centred on the screen"
+}
 client_is() {
     local w h
     read -r w h < <(e2e_client_size "$1")
@@ -81,6 +91,7 @@ about=$(e2e_wait_window "О программе" 20)
 wait_framed "$about" "About"
 client_is "$about" "About" 372 233
 outer_is "$about" "About" - -
+centred "$about" "About"
 fixed "$about" "About"
 e2e_key "$about" Return
 e2e_wait_gone "О программе" 20
@@ -126,6 +137,7 @@ dictation() {
     box=$(e2e_wait_window "СЛОВАРЬ" 30)
     wait_framed "$box" "the input box"
     outer_is "$box" "the input box" - -
+    centred "$box" "the input box"
     fixed "$box" "the input box"
     # The first wrong answer only beeps, the second and third show the reminder.
     answer "ъъ"
@@ -139,6 +151,8 @@ dictation() {
         e2e_log "the reminder's button is at $left"
         [ "$left" = "$button" ] || e2e_fail "the reminder's button is at ${left:-?}, not $button"
         fixed "$reminder" "the reminder"
+        # Centred at its first showing; later ones keep its left edge.
+        [ "$word" != я ] || [ "$showing" != 1 ] || centred "$reminder" "the reminder"
         e2e_key "$reminder" Return
         e2e_wait_gone "Запомни!!!" 10
     done
@@ -182,6 +196,8 @@ e2e_key "$main" F2
 warning=$(e2e_wait_window "Warning" 30)
 wait_framed "$warning" "the warning"
 outer_is "$warning" "the warning" - -
+# Qt's message box settles its size as it shows, after it was centred.
+centred "$warning" "the warning" 6
 fixed "$warning" "the warning"
 e2e_key "$warning" Return
 e2e_wait_gone "Warning" 10

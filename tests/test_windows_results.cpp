@@ -8,6 +8,7 @@
 #include "ui/Error.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
+#include "ui/WindowGeometry.h"
 
 #include <QDir>
 #include <QFontInfo>
@@ -194,6 +195,48 @@ private slots:
         QVERIFY(form.Label1->font().bold());
         QCOMPARE(form.Button1->geometry(), QRect(120, 56, 75, 25));
         QCOMPARE(form.Button1->text(), "Хорошо");
+    }
+
+    // The result dialog's and the results window's sizes and places are outer
+    // ones, frame included (the offscreen platform gives a 2-pixel frame); the
+    // fixed windows have equal minimum and maximum sizes, so window managers
+    // offer no maximize, and one maximized anyway shows normal again.
+    void outerSizesOnShowing_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QRect>("outer");
+        QTest::addColumn<bool>("fixed");
+        QTest::addRow("result dialog") << "VicForm" << QRect(220, 130, 352, 122) << true;
+        QTest::addRow("results window") << "TopForm" << QRect(309, 144, 400, 336) << false;
+    }
+    void outerSizesOnShowing()
+    {
+        QFETCH(QString, window);
+        QFETCH(QRect, outer);
+        QFETCH(bool, fixed);
+        writeBytes(ResultsLog::fileName, oldRows);
+        ScriptedDialogs::Installed script;
+        QRect shown;
+        Qt::WindowStates state;
+        script.modal[window] = [&](QDialog& dialog) {
+            shown = dialog.frameGeometry();
+            state = dialog.windowState();
+            dialog.close();
+        };
+        TVicForm result;
+        TTopForm top;
+        QWidget* form = window == "VicForm" ? static_cast<QWidget*>(&result) : &top;
+        const auto execute = [&] { window == "VicForm" ? result.Execute() : top.Execute(); };
+        execute();
+        QCOMPARE(shown, outer);
+        QVERIFY(form->frameGeometry().width() > form->width()); // there is a frame
+        QCOMPARE(form->minimumSize() == form->maximumSize(), fixed);
+        if (!fixed)
+            return;
+        form->setWindowState(Qt::WindowMaximized);
+        execute();
+        QCOMPARE(state, Qt::WindowNoState);
+        QCOMPARE(shown, outer);
     }
 
     // --- The results window ---
@@ -452,6 +495,30 @@ private slots:
         QVERIFY(redPixels > 20); // letters were drawn
     }
 
+    // Fixed in size, so no maximize is offered; maximized all the same, it
+    // comes back to the width of the rule before it shows.
+    void reminderIsFixedAndNeverShowsMaximized()
+    {
+        ScriptedDialogs::Installed script;
+        Qt::WindowStates state;
+        int width = 0;
+        script.modal["FormError"] = [&](QDialog& window) {
+            state = window.windowState();
+            width = window.frameGeometry().width();
+            window.close();
+        };
+        TFormError form;
+        form.Remind("кот");
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        form.setWindowState(Qt::WindowMaximized);
+        form.Remind("переменная");
+        QCOMPARE(state, Qt::WindowNoState);
+        QCOMPARE(width, 120);
+        QCOMPARE(form.ButtonError->x(), 22);
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.height(), 78);
+    }
+
     void reminderLooks()
     {
         TFormError form;
@@ -528,6 +595,35 @@ private slots:
         QCOMPARE(form.x(), left);
         QCOMPARE(form.y(), top);
         QCOMPARE(form.frameGeometry().width(), 180);
+    }
+
+    // --- Every window stays on the screen ---
+
+    // A window placed where it would run past the screen's available area
+    // moves in just enough; one larger than the area keeps its top left there.
+    void windowsKeptInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1024, 768);
+        QTest::addRow("inside") << QRect(299, 113, 344, 76) << screen << QPoint(299, 113);
+        // The main window at twice the scale on a 1280x800 screen: 640x400.
+        QTest::addRow("past the right edge")
+            << QRect(299, 113, 344, 300) << QRect(0, 0, 640, 400) << QPoint(296, 100);
+        QTest::addRow("past the bottom, a panel on top")
+            << QRect(306, 700, 308, 105) << QRect(0, 24, 1024, 744) << QPoint(306, 663);
+        QTest::addRow("left of the area")
+            << QRect(-5, 30, 100, 50) << QRect(10, 0, 500, 500) << QPoint(10, 30);
+        QTest::addRow("larger than the area")
+            << QRect(100, 100, 700, 500) << QRect(0, 0, 640, 400) << QPoint(0, 0);
+    }
+    void windowsKeptInsideTheScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        QCOMPARE(keptInside(frame, available), place);
     }
 
     // --- The program's own dialogs show these windows with exec ---

@@ -15,6 +15,7 @@
 #include "ui/RecFile.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
+#include "ui/WindowGeometry.h"
 #include "ui/Windows.h"
 
 #include <QCloseEvent>
@@ -183,6 +184,8 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
     OpenSpeed->setFocus();
 
     FormCreate();
+    // Where the screen is small (or scaled up) the window moves in to fit it.
+    placeOnScreen(this, pos());
 }
 
 TForm1::~TForm1() = default;
@@ -437,31 +440,38 @@ int TForm1::collapsedHeight() const
 {
     // Under a window manager the frame and the menu bar may need more than 76
     // pixels; the collapsed window always shows the whole toolbar.
-    const int frame = frameGeometry().height() - geometry().height();
+    const QMargins margins = frameMargins(this);
+    const int frame = margins.top() + margins.bottom();
     return std::max(minimumCollapsedHeight, frame + menuBar()->sizeHint().height() + toolbarHeight);
 }
 
-void TForm1::setOuterHeight(int outerHeight)
+void TForm1::setOuterHeight(int outerHeight, bool restored)
 {
-    const int frame = frameGeometry().height() - geometry().height();
-    const int clientHeight = outerHeight - frame;
-    if (height() == clientHeight)
+    const int clientHeight = clientSizeFor(this, {0, outerHeight}).height();
+    if (!restored && height() == clientHeight)
         return;
-    resize(width(), clientHeight);
+    if (restored)
+        setClientHeightOnly(this, clientHeight);
+    else
+        resize(width(), clientHeight);
     // The rule must not wait for the window system's resize notice.
     FormResize();
 }
 
+// A maximized window would ignore the height; taken back to its normal state
+// first, it also gets its width back, and its frame is the normal one.
 void TForm1::Collapse()
 {
     expanded_ = false;
-    setOuterHeight(collapsedHeight());
+    const bool restored = restoreNormalState(this);
+    setOuterHeight(collapsedHeight(), restored);
 }
 
 void TForm1::Expand()
 {
     expanded_ = true;
-    setOuterHeight(expandedHeight);
+    const bool restored = restoreNormalState(this);
+    setOuterHeight(expandedHeight, restored);
 }
 
 void TForm1::Raz()

@@ -127,7 +127,7 @@ private:
     void buildMenus();
     void buildToolbar(QWidget* panel);
     void bindShortcuts();
-    void setOuterHeight(int height);
+    void setOuterHeight(int height, bool restored = false);
     int collapsedHeight() const;
     int firstWidth() const;
     QString selectedTerm() const;

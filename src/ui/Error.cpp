@@ -2,6 +2,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
+#include "ui/WindowGeometry.h"
 #include "ui/Windows.h"
 
 #include <QFontInfo>
@@ -62,6 +63,7 @@ TFormError::TFormError(QWidget* parent)
 
 void TFormError::Remind(const QString& term)
 {
+    restoreNormalState(this);
     LabelError->setText(term);
     setOuterWidth(12 * static_cast<int>(term.size()));
     const int least = ButtonError->width() + 10;
@@ -125,14 +127,15 @@ void TFormError::fitWord()
 
 int TFormError::outerWidth() const
 {
-    return frameGeometry().width();
+    const QMargins frame = frameMargins(this);
+    return frame.left() + width() + frame.right();
 }
 
+// The size is fixed, so the window manager offers neither resizing nor
+// maximizing; only the program changes the width.
 void TFormError::setOuterWidth(int width)
 {
-    winId(); // a native window, so the frame is known
-    const int frame = frameGeometry().width() - this->width();
-    resize(std::max(0, width - frame), clientHeight());
+    fixClientSize(this, {clientSizeFor(this, {width, 0}).width(), clientHeight()});
 }
 
 void TFormError::showEvent(QShowEvent* event)

@@ -6,6 +6,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
 #include "ui/Handler.h"
+#include "ui/WindowGeometry.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -183,6 +184,7 @@ void TRecForm::fitTexts()
 
 void TRecForm::Execute()
 {
+    placeOnScreen(this, pos());
     // A missing template is reported, and the window is shown all the same.
     runHandler([this] { FormShow(); });
     dialogs().runModal(*this);

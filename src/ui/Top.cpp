@@ -4,6 +4,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
 #include "ui/Handler.h"
+#include "ui/WindowGeometry.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -154,8 +155,21 @@ int TTopForm::headerHeight() const
 void TTopForm::Execute()
 {
     runHandler([this] { FormShow(); });
+    fitFrame();
     ListTop->setFocus();
     dialogs().runModal(*this);
+}
+
+// The size and the place are the outer ones, frame included, given when the
+// window first shows (the frame is known once the window exists); later the
+// window keeps what the user made of it.
+void TTopForm::fitFrame()
+{
+    if (framed_)
+        return;
+    resize(clientSizeForDrawn(this, {400, 336}));
+    placeOnScreen(this, pos());
+    framed_ = true;
 }
 
 void TTopForm::FormShow()

@@ -31,6 +31,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitFrame();
+    bool framed_ = false;
     void FormShow();
     // Grows the columns, the buttons and the window for a large system font.
     void fitTexts();

@@ -4,6 +4,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
 #include "ui/Handler.h"
+#include "ui/WindowGeometry.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -35,8 +36,27 @@ TVicForm::TVicForm(QWidget* parent)
 
 void TVicForm::Execute()
 {
+    unfixFrame();
     runHandler([this] { FormShow(); });
+    fitFrame();
     dialogs().runModal(*this);
+}
+
+// The drawn size and place are outer ones, frame included, and the frame is
+// known only once the window exists. The showing starts from the drawn size
+// and ends fixed (no resize, no maximize), outer where the contents kept the
+// drawn size.
+void TVicForm::unfixFrame()
+{
+    restoreNormalState(this);
+    unfixSize(this);
+    resize(352, 122);
+}
+
+void TVicForm::fitFrame()
+{
+    fixDrawnSize(this, {352, 122});
+    placeOnScreen(this, {220, 130});
 }
 
 void TVicForm::FormShow()

@@ -34,6 +34,8 @@ protected:
     void reject() override;
 
 private:
+    void unfixFrame();
+    void fitFrame();
     void FormShow();
     void FormClose();
     void fitTexts();

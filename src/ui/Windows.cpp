@@ -1,5 +1,7 @@
 #include "ui/Windows.h"
 
+#include "ui/WindowGeometry.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,7 +16,8 @@ void centreOnScreen(QWidget* window)
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = window->frameGeometry();
+    // The frame is the window manager's, asked for before the window is shown.
+    QRect frame(QPoint(), window->size().grownBy(frameMargins(window)));
     frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    moveOuter(window, keptInside(frame, screen->availableGeometry()));
 }

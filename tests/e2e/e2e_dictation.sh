@@ -90,7 +90,7 @@ log_starts_with() {
 day_before=$(today)
 
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
+main=$(e2e_wait_main 60)
 e2e_open_dictionary "$main" "$ttt"
 e2e_log "the dictionary is open"
 
@@ -99,7 +99,7 @@ e2e_log "the dictionary is open"
 e2e_listen "$E2E_TMP/heard.wav"
 e2e_key "$main" F2
 # The test collapses the window while it runs.
-e2e_wait_height "$main" 76 10
+e2e_wait_height "$main" "$(e2e_collapsed_height)" 10
 
 box=$(ask "")
 heard_so_far=$(sound_length "$E2E_TMP/heard.wav")

@@ -65,10 +65,11 @@ e2e_start_sound
 home=$(e2e_home)
 dict="$home/Звери"
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
+main=$(e2e_wait_main 60)
 # The sound server's own recording streams, before the program records.
 idle_streams=$(e2e_recording_streams)
-menubar=$(($(e2e_window_height "$main") - 34))
+read -r _ menubar < <(e2e_client_size "$main")
+menubar=$((menubar - 34))
 
 # --- A new dictionary ------------------------------------------------------------
 
@@ -156,7 +157,14 @@ e2e_log "results log: $row"
 # --- Deleting a term -----------------------------------------------------------------
 
 # The dictation leaves the window collapsed, with the first term still in
-# sight: clicking it selects and plays it.
+# sight: clicking it selects and plays it. Under a window manager the frame
+# takes its place; the user drags the window taller first.
+read -r _ client < <(e2e_client_size "$main")
+if ((client < menubar + 33 + 13)); then
+    xdotool windowsize "$main" 342 $((menubar + 33 + 60))
+    list_in_sight() { read -r _ client < <(e2e_client_size "$main") && ((client >= menubar + 33 + 13)); }
+    e2e_wait_until 10 "the list to come in sight" list_in_sight
+fi
 xdotool mousemove --window "$main" 40 $((menubar + 33 + 6)) click 1
 e2e_key "$main" F4
 confirm=$(e2e_wait_window "Confirm" 30)

@@ -66,7 +66,7 @@ menu_command() {
 
 started=$SECONDS
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
+main=$(e2e_wait_main 60)
 
 # The open button has the focus when the program starts.
 e2e_open_dictionary "$main" "$home/Пример/Пример.ttt"

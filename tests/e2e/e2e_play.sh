@@ -39,7 +39,7 @@ least=$(times "$wav_sound" 0.7)
 # --- Opening the dictionary --------------------------------------------------
 
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
+main=$(e2e_wait_main 60)
 e2e_open_dictionary "$main" "$ttt"
 e2e_log "the dictionary is open"
 

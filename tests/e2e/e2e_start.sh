@@ -14,9 +14,10 @@ printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$home/Сл�
 [ "$(od -An -tx1 -N2 "$home/Слова/Слова.ttt" | tr -d ' ')" = "eaee" ] || e2e_fail "the dictionary is not Windows-1251"
 
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
+main=$(e2e_wait_main 60)
 
-width=$(e2e_window_width "$main")
+# The width is the client area's, the height the outer one, frame included.
+read -r width _ < <(e2e_client_size "$main")
 height=$(e2e_window_height "$main")
 e2e_log "main window $main: ${width}x${height}"
 ((width == 342)) || e2e_fail "the main window is ${width}px wide, not 342px"
@@ -27,7 +28,7 @@ e2e_log "main window $main: ${width}x${height}"
 e2e_key "$main" space
 dialog=$(e2e_wait_window "Open" 30)
 # Opening collapses the window first.
-e2e_wait_height "$main" 76 10
+e2e_wait_height "$main" "$(e2e_collapsed_height)" 10
 
 # The dialog's file name field has the focus.
 e2e_type "$dialog" "$home/Слова/Слова.ttt"

@@ -9,6 +9,12 @@
 # Waiting is always for a condition with a deadline (e2e_wait_until), never a
 # fixed pause.
 #
+# E2E_WM=openbox runs the window manager openbox in the private X server, so
+# the windows get frames and the manager's placement; sizes are then read as
+# outer sizes, frame included. E2E_LANG (e.g. ru_RU.UTF-8) sets the locale the
+# program runs in (C.UTF-8 by default); the tools always run in C.UTF-8, so
+# their output reads the same.
+#
 # Functions that print a value (e2e_home, e2e_wait_window, e2e_window_height) are
 # called as `x=$(...)`; never as `local x=$(...)`, which would hide a failure.
 
@@ -22,6 +28,7 @@ E2E_PROGRAM_PID=""
 E2E_LISTEN_PID=""
 E2E_PULSE_PID=""
 E2E_SHOTS=0
+E2E_QPA=xcb          # Qt's platform for the program: xcb, or wayland after e2e_start_weston
 
 # The program and the tools must never reach the session of the user who runs
 # the tests: no desktop display, no desktop sound server, no session bus (an
@@ -30,6 +37,8 @@ unset WAYLAND_DISPLAY PULSE_SERVER PULSE_SINK PULSE_SOURCE SESSION_MANAGER
 export DISPLAY=""
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
 export NO_AT_BRIDGE=1
+E2E_WM=${E2E_WM:-}
+E2E_LANG=${E2E_LANG:-C.UTF-8}
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -133,8 +142,9 @@ e2e_wait_until() {
 
 # --- X server -----------------------------------------------------------------
 
-# e2e_start_x: Xvfb 1024x768x24 on a free display, with a private cookie, no
-# window manager. Exports DISPLAY and XAUTHORITY.
+# e2e_start_x: Xvfb on a free display, 1024x768x24 (or E2E_SCREEN, e.g.
+# 1280x800), with a private cookie, and the window manager E2E_WM if one is
+# set. Exports DISPLAY and XAUTHORITY.
 e2e_start_x() {
     export XAUTHORITY="$E2E_TMP/Xauthority"
     local cookie
@@ -147,7 +157,7 @@ e2e_start_x() {
     : >"$displayfile"
     # -displayfd: the server takes the first free display itself and writes its
     # number, so runs side by side cannot race for one.
-    e2e_spawn Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    e2e_spawn Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768}x24" -nolisten tcp -noreset \
         -auth "$XAUTHORITY" 3>"$displayfile" 2>"$E2E_TMP/xvfb.log"
     local xvfb=$E2E_LAST_PID deadline=$((SECONDS + 20))
     until grep -q '^[0-9]' "$displayfile"; do
@@ -160,6 +170,56 @@ e2e_start_x() {
     e2e_wait_until 20 "the X server on $DISPLAY to answer" xdpyinfo
     export QT_QPA_PLATFORM=xcb
     e2e_log "X server on $DISPLAY"
+    [ -z "$E2E_WM" ] || e2e_start_wm "$E2E_WM"
+}
+
+# The window manager announces itself with a check window on the root window.
+e2e_wm_running() { e2e_output_has '_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id' xprop -root _NET_SUPPORTING_WM_CHECK; }
+
+# e2e_start_wm [NAME]: starts the window manager NAME (openbox, the only one
+# known, by default) with its default configuration and waits until it
+# manages the screen; does nothing when a manager runs already.
+e2e_start_wm() {
+    e2e_wm_running && return 0
+    case ${1:-openbox} in
+    openbox)
+        # Its own configuration folder, so no user's settings are read.
+        mkdir -p "$E2E_TMP/config"
+        XDG_CONFIG_HOME="$E2E_TMP/config" e2e_spawn openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1
+        ;;
+    *) e2e_fail "unknown window manager $1" ;;
+    esac
+    local wm=$E2E_LAST_PID deadline=$((SECONDS + 20))
+    until e2e_wm_running; do
+        e2e_alive "$wm" || { cat "$E2E_TMP/wm.log" >&2; e2e_fail "${1:-openbox} did not start"; }
+        ((SECONDS < deadline)) || e2e_fail "${1:-openbox} does not manage the screen"
+        sleep 0.1
+    done
+    e2e_log "window manager ${1:-openbox}"
+}
+
+# --- Wayland compositor ----------------------------------------------------------
+
+# e2e_start_weston: weston with its headless back end (no screen, no seat) on
+# a private socket; the program then runs on Qt's Wayland platform. Exports
+# WAYLAND_DISPLAY. Returns 1, with the reason in E2E_WESTON_FAILURE, when
+# weston cannot run here.
+e2e_start_weston() {
+    command -v weston >/dev/null || { E2E_WESTON_FAILURE="weston is not installed"; return 1; }
+    local socket="orfelik-e2e-$$"
+    e2e_spawn weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+        --no-config >"$E2E_TMP/weston.log" 2>&1
+    local weston=$E2E_LAST_PID deadline=$((SECONDS + 20))
+    until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
+        if ! e2e_alive "$weston" || ((SECONDS >= deadline)); then
+            E2E_WESTON_FAILURE="weston did not start: $(tail -n 3 "$E2E_TMP/weston.log")"
+            return 1
+        fi
+        sleep 0.05
+    done
+    export WAYLAND_DISPLAY=$socket
+    E2E_QPA=wayland
+    e2e_log "weston on $WAYLAND_DISPLAY"
 }
 
 # --- Sound server -------------------------------------------------------------
@@ -293,7 +353,7 @@ e2e_run_program() {
     local bin home=$2
     bin=$(realpath -- "$1") && [ -x "$bin" ] || e2e_fail "no program at $1"
     ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_run_program must run in the test's shell, not a subshell"
-    (cd "$home" && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
+    (cd "$home" && LANG=$E2E_LANG LC_ALL=$E2E_LANG ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=$E2E_QPA \
         exec setpriv --pdeathsig TERM -- "$bin") >>"$E2E_TMP/program.log" 2>&1 &
     E2E_PROGRAM_PID=$!
     E2E_PIDS+=("$E2E_PROGRAM_PID")
@@ -340,6 +400,32 @@ e2e_wait_window() {
     echo "$wid"
 }
 
+# e2e_wait_main [TIMEOUT]: waits for the main window "Орфелик" as it starts
+# (and, under a window manager, for its frame); prints its id. Notes the
+# collapsed height for e2e_collapsed_height.
+e2e_wait_main() {
+    local wid left right top bottom client
+    wid=$(e2e_wait_window "Орфелик" "${1:-60}")
+    if [ -n "$E2E_WM" ]; then
+        e2e_wait_until 10 "the main window's frame" e2e_framed "$wid"
+    fi
+    read -r left right top bottom < <(e2e_frame_extents "$wid")
+    read -r _ client < <(e2e_client_size "$wid")
+    # The client area starts 34 pixels taller than the menu bar; collapsed, the
+    # window is 76 pixels tall outside, or as tall as the frame, the menu bar
+    # and the 33-pixel toolbar need.
+    local collapsed=$((top + bottom + client - 34 + 33))
+    ((collapsed > 76)) || collapsed=76
+    echo "$collapsed" >"$E2E_TMP/collapsed-height"
+    echo "$wid"
+}
+
+# e2e_collapsed_height: the main window's outer height when collapsed.
+e2e_collapsed_height() { cat "$E2E_TMP/collapsed-height" 2>/dev/null || echo 76; }
+
+# e2e_framed WID: the window manager has put its frame around WID.
+e2e_framed() { [ "$(e2e_frame_extents "$1")" != "0 0 0 0" ]; }
+
 # e2e_wait_gone NAME [TIMEOUT]: waits until no visible window is titled NAME.
 e2e_wait_gone() {
     local name=$1 timeout=${2:-30}
@@ -375,10 +461,38 @@ e2e_no_file_name_titles() {
     done
 }
 
-# e2e_window_height WID / e2e_window_width WID: the window's size in pixels
-# (there is no window manager, so no frame: this is the outer size).
-e2e_window_height() { xwininfo -id "$1" | awk '/^ *Height:/ {print $2}'; }
-e2e_window_width() { xwininfo -id "$1" | awk '/^ *Width:/ {print $2}'; }
+# e2e_frame_extents WID: the frame the window manager put around the window,
+# as "left right top bottom" (_NET_FRAME_EXTENTS; "0 0 0 0" without one).
+e2e_frame_extents() {
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS) || return 1
+    if [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
+        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+    else
+        echo "0 0 0 0"
+    fi
+}
+
+# e2e_client_size WID: the size of the window's client area, "WIDTH HEIGHT".
+e2e_client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print w, h}'; }
+
+# e2e_outer_geometry WID: the window's outer geometry, frame included, as the
+# window system has it: "X Y WIDTH HEIGHT".
+e2e_outer_geometry() {
+    local info left right top bottom x y w h
+    read -r left right top bottom < <(e2e_frame_extents "$1") || return 1
+    info=$(xwininfo -id "$1") || return 1
+    x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    h=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
+# e2e_window_height WID / e2e_window_width WID: the window's outer size in
+# pixels, the window manager's frame included.
+e2e_window_width() { local g; g=$(e2e_outer_geometry "$1") && set -- $g && echo "$3"; }
+e2e_window_height() { local g; g=$(e2e_outer_geometry "$1") && set -- $g && echo "$4"; }
 
 # e2e_wait_height WID HEIGHT [TIMEOUT]: waits until the window is HEIGHT tall.
 e2e_wait_height() {
@@ -392,8 +506,15 @@ e2e_wait_height() {
 }
 
 # e2e_focus WID: gives WID the keyboard focus. Without a window manager
-# windowactivate has nobody to ask, so the focus is set directly.
-e2e_focus() { xdotool windowfocus --sync "$1"; }
+# windowactivate has nobody to ask, so the focus is set directly; with one the
+# manager is asked, as a user's click would.
+e2e_focus() {
+    if [ -n "$E2E_WM" ]; then
+        xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    else
+        xdotool windowfocus --sync "$1"
+    fi
+}
 
 # e2e_key WID KEYS...: presses keys (xdotool names: space, Return, Escape,
 # ctrl+o, F2) in window WID.
@@ -469,22 +590,13 @@ e2e_open_dictionary() {
     shift 2
     e2e_key "$main" space
     dialog=$(e2e_wait_window "Open" 30)
-    e2e_wait_height "$main" 76 10
+    e2e_wait_height "$main" "$(e2e_collapsed_height)" 10
     (($# == 0)) || "$@" "$dialog"
     e2e_key "$dialog" ctrl+a
     e2e_type "$dialog" "$path"
     e2e_key "$dialog" Return
     e2e_wait_gone "Open" 30
     e2e_wait_height "$main" 300 30
-}
-
-# e2e_start_wm: openbox on the test's X server, with its stock configuration
-# (Alt+F4 closes the active window). Returns once it manages the screen.
-e2e_start_wm() {
-    mkdir -p "$E2E_TMP/wm-config"
-    XDG_CONFIG_HOME="$E2E_TMP/wm-config" e2e_spawn openbox --sm-disable 2>"$E2E_TMP/openbox.log"
-    e2e_wait_until 20 "openbox to manage the screen" \
-        e2e_output_has 'window id' xprop -root _NET_SUPPORTING_WM_CHECK
 }
 
 # e2e_load_cpus SECONDS: keeps every core busy, as a heavily loaded machine

@@ -1,0 +1,291 @@
+#include "ui/WindowGeometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <memory>
+#endif
+
+namespace {
+
+#if QT_CONFIG(xcb)
+
+template <typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, uint16_t(strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// _NET_FRAME_EXTENTS of window: left, right, top, bottom.
+std::optional<QMargins> frameExtents(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, false, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+}
+
+bool managerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t feature)
+{
+    const xcb_atom_t supported = atom(connection, "_NET_SUPPORTED");
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, false, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(atoms, atoms + count, feature) != atoms + count;
+}
+
+// Asks the window manager what frame it will give the unmapped window and
+// waits a moment for the answer, which managers give at once.
+std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!screen || !managerSupports(connection, screen->root, request))
+        return std::nullopt;
+    // An answer to an earlier request may be out of date: a fixed size, for
+    // one, takes the resize handles off the frame.
+    xcb_delete_property(connection, window, atom(connection, "_NET_FRAME_EXTENTS"));
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(connection, false, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    const QDeadlineTimer deadline(500);
+    do {
+        if (auto margins = frameExtents(connection, window))
+            return margins;
+        QThread::msleep(2);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+// The window manager has the window maximized or full-screen.
+bool isLarge(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t large[] = {atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+                                atom(connection, "_NET_WM_STATE_FULLSCREEN")};
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, false, window, state, XCB_ATOM_ATOM, 0, 64),
+            nullptr),
+        &std::free);
+    if (!reply)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::any_of(atoms, atoms + count, [&](xcb_atom_t a) {
+        return std::find(std::begin(large), std::end(large), a) != std::end(large);
+    });
+}
+
+// Waits a moment until the window manager has taken the window's maximized
+// and full-screen states back and has put its normal frame around it, which
+// differs from the maximized one (where it does not, the wait ends after half
+// a second).
+void waitUntilNormal(xcb_connection_t* connection, xcb_window_t window,
+                     const std::optional<QMargins>& largeFrame)
+{
+    const QDeadlineTimer deadline(500);
+    while ((isLarge(connection, window) || frameExtents(connection, window) == largeFrame) &&
+           !deadline.hasExpired())
+        QThread::msleep(2);
+}
+
+bool isMapped(xcb_connection_t* connection, xcb_window_t window)
+{
+    XcbReply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                        nullptr),
+        &std::free);
+    return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+std::optional<QMargins> x11FrameMargins(const QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || (window->windowFlags() & Qt::FramelessWindowHint))
+        return std::nullopt;
+    const auto id = xcb_window_t(window->winId());
+    // A window never shown is asked about afresh each time, as its frame
+    // follows its hints (a fixed size takes the resize handles off). One shown
+    // before keeps the frame it was last given: asking about it again makes
+    // openbox move it to the corner of the screen. Asked too is a window being
+    // shown for the first time, not mapped yet.
+    const bool shownBefore = window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    std::optional<QMargins> margins;
+    if (shownBefore)
+        margins = frameExtents(x11->connection(), id);
+    if (!margins && !isMapped(x11->connection(), id))
+        margins = requestFrameExtents(x11->connection(), id);
+    if (!margins)
+        return std::nullopt;
+    // The window system counts device pixels, the program Qt's scaled ones.
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(margins->left() / ratio), qRound(margins->top() / ratio),
+                    qRound(margins->right() / ratio), qRound(margins->bottom() / ratio));
+}
+
+#endif
+
+} // namespace
+
+QMargins frameMargins(const QWidget* window)
+{
+#if QT_CONFIG(xcb)
+    if (auto margins = x11FrameMargins(window))
+        return *margins;
+#endif
+    // Elsewhere the platform's own figures, which need the window to exist.
+    window->winId();
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+QSize clientSizeFor(const QWidget* window, QSize outer)
+{
+    const QMargins frame = frameMargins(window);
+    return {std::max(0, outer.width() - frame.left() - frame.right()),
+            std::max(0, outer.height() - frame.top() - frame.bottom())};
+}
+
+QSize clientSizeForDrawn(const QWidget* window, QSize drawn)
+{
+    const QSize outer = clientSizeFor(window, drawn);
+    return {window->width() == drawn.width() ? outer.width() : window->width(),
+            window->height() == drawn.height() ? outer.height() : window->height()};
+}
+
+void fixDrawnSize(QWidget* window, QSize drawn)
+{
+    const QSize grown = window->size();
+    const auto client = [&] {
+        const QSize outer = clientSizeFor(window, drawn);
+        return QSize(grown.width() == drawn.width() ? outer.width() : grown.width(),
+                     grown.height() == drawn.height() ? outer.height() : grown.height());
+    };
+    // Fixed first, so the frame asked for is that of a window of fixed size
+    // (no resize handles).
+    fixClientSize(window, grown);
+    fixClientSize(window, client());
+}
+
+void resizeOuter(QWidget* window, QSize outer)
+{
+    window->resize(clientSizeFor(window, outer));
+}
+
+void fixClientSize(QWidget* window, QSize client)
+{
+    window->setFixedSize(client);
+}
+
+void fixOuterSize(QWidget* window, QSize outer)
+{
+    fixClientSize(window, clientSizeFor(window, outer));
+}
+
+void unfixSize(QWidget* window)
+{
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+QPoint keptInside(const QRect& frame, const QRect& available)
+{
+    QPoint place = frame.topLeft();
+    place.setX(
+        std::max(available.left(), std::min(place.x(), available.right() + 1 - frame.width())));
+    place.setY(
+        std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
+    return place;
+}
+
+void placeOnScreen(QWidget* window, QPoint topLeft)
+{
+    QScreen* screen = QGuiApplication::screenAt(topLeft);
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        moveOuter(window, topLeft);
+        return;
+    }
+    const QRect outer(topLeft, window->size().grownBy(frameMargins(window)));
+    moveOuter(window, keptInside(outer, screen->availableGeometry()));
+}
+
+void moveOuter(QWidget* window, QPoint topLeft)
+{
+    // Placed by its client area: Qt's own idea of the frame of a window not
+    // yet shown is none, and a frame position would be off by the frame.
+    const QMargins frame = frameMargins(window);
+    window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), window->size()));
+}
+
+bool restoreNormalState(QWidget* window)
+{
+    const Qt::WindowStates taken = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(window->windowState() & taken))
+        return false;
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && window->isVisible()) {
+        const auto id = xcb_window_t(window->winId());
+        const std::optional<QMargins> largeFrame = frameExtents(x11->connection(), id);
+        window->setWindowState(window->windowState() & ~taken);
+        waitUntilNormal(x11->connection(), id, largeFrame);
+        return true;
+    }
+#endif
+    window->setWindowState(window->windowState() & ~taken);
+    return true;
+}
+
+void setClientHeightOnly(QWidget* window, int height)
+{
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        x11 && window->isVisible()) {
+        // The window system counts device pixels.
+        const uint32_t value = uint32_t(qRound(height * window->devicePixelRatioF()));
+        xcb_configure_window(x11->connection(), xcb_window_t(window->winId()),
+                             XCB_CONFIG_WINDOW_HEIGHT, &value);
+        xcb_flush(x11->connection());
+        return;
+    }
+#endif
+    window->resize(window->width(), height);
+}

@@ -93,17 +93,16 @@ int main(int argc, char** argv)
 
         std::vector<double> delays; // ms
         Clock::time_point answered{};
-        script.answer =
-            [&](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
-            if (call.caption != "СЛОВАРЬ")
-                return std::optional<QString>("Иван");
-            if (answered != Clock::time_point{})
-                delays.push_back(
-                    std::chrono::duration<double, std::milli>(lastPlay - answered).count());
-            const QString term = QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName();
-            answered = Clock::now();
-            return std::optional<QString>(term);
-        };
+        script.answerDictation(
+            [&] {
+                if (answered != Clock::time_point{})
+                    delays.push_back(
+                        std::chrono::duration<double, std::milli>(lastPlay - answered).count());
+                const QString term = QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName();
+                answered = Clock::now();
+                return term;
+            },
+            [] { return "Иван"; });
         for (int round = 0; round < 3; ++round) {
             answered = {};
             script.opens.push_back(dictFile);

@@ -75,12 +75,9 @@ int dictations(const QString& tag, int count)
     const QString dictFile = QDir::current().filePath(tag + '/' + tag + ".ttt");
     VicForm->Today = day;
     int round = 0;
-    copy.script.answer =
-        [&](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
-        if (call.text == "Ваше имя, филолог.")
-            return std::optional<QString>(tag + QString::number(round));
-        return std::optional<QString>(QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName());
-    };
+    copy.script.answerDictation(
+        [] { return QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName(); },
+        [&] { return tag + QString::number(round); });
     for (round = 0; round < count; ++round) {
         // A finished test leaves the window collapsed: the learner opens the
         // dictionary again for the next one.
@@ -217,12 +214,7 @@ class ConcurrencyTest : public QObject {
     // Finishes a test on dictFile as the learner "Аня"; the row it logs.
     QString finishTest(const QString& dictFile)
     {
-        fx->script.answer =
-            [this](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
-            if (call.text == "Ваше имя, филолог.")
-                return std::optional<QString>("Аня");
-            return std::optional<QString>(fx->lastPlayed());
-        };
+        fx->script.answerDictation([this] { return fx->lastPlayed(); }, [] { return "Аня"; });
         fx->open(dictFile);
         Form1->StartSpeed->click();
         return ResultsLog::makeRow(ResultsLog::rowDate(QDate::currentDate()), "Аня", 1, 0,

@@ -18,6 +18,11 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+// What a test does to the main window, as a user would.
+enum class Step { OpenTwo, OpenEmpty, OpenMissing, OpenCancel, Close, DragTaller, SelectFirst };
+using Steps = QList<Step>;
+Q_DECLARE_METATYPE(Steps)
+
 // The main window on its own, in a home folder of its own.
 class DictTest : public QObject {
     Q_OBJECT
@@ -34,31 +39,33 @@ class DictTest : public QObject {
         file.write(bytes);
     }
 
-    // Runs one named step the way a user would.
-    void act(const QString& step)
+    // Runs one step the way a user would.
+    void act(Step step)
     {
-        if (step == "open two") {
-            script->opens.push_back(home->filePath("two.ttt"));
+        switch (step) {
+        case Step::OpenTwo:
+        case Step::OpenEmpty:
+        case Step::OpenMissing:
+            script->opens.push_back(home->filePath(step == Step::OpenTwo     ? "two.ttt"
+                                                   : step == Step::OpenEmpty ? "empty.ttt"
+                                                                             : "missing.ttt"));
             form->OpenSpeed->click();
-        } else if (step == "open empty") {
-            script->opens.push_back(home->filePath("empty.ttt"));
-            form->OpenSpeed->click();
-        } else if (step == "open missing") {
-            script->opens.push_back(home->filePath("missing.ttt"));
-            form->OpenSpeed->click();
-        } else if (step == "open cancel") {
+            break;
+        case Step::OpenCancel:
             script->opens.push_back(std::nullopt);
             form->OpenSpeed->click();
-        } else if (step == "close") {
+            break;
+        case Step::Close:
             form->findChild<QMenu*>("N31")->aboutToShow();
             form->N13->trigger();
-        } else if (step == "drag taller") {
+            break;
+        case Step::DragTaller:
             form->resize(form->width(), 250);
-        } else if (step == "select first") {
+            break;
+        case Step::SelectFirst:
             form->ListBox1->selectionModel()->select(form->ListBox1->model()->index(0, 0),
                                                      QItemSelectionModel::ClearAndSelect);
-        } else {
-            QFAIL(qPrintable("unknown step " + step));
+            break;
         }
     }
 
@@ -103,63 +110,62 @@ private slots:
         QCOMPARE(form->StartSpeed->toolTip(), "Начать тест");
     }
 
+    // What each sequence of steps leaves: the window state, the commands
+    // enabled after their menus' rules have run ("Закрыть" N13, the add button
+    // AddTerm, Start test StartSpeed and N22, "Добавить термин" N102,
+    // "Удалить термин" N101 and the popup's), and the terms listed.
     void availability_data()
     {
-        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<Steps>("steps");
         QTest::addColumn<bool>("expanded");
-        QTest::addColumn<bool>("closeItem");
-        QTest::addColumn<bool>("addButton");
-        QTest::addColumn<bool>("startTest");
-        QTest::addColumn<bool>("addItem");
-        QTest::addColumn<bool>("deleteItem");
+        QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<int>("terms");
 
-        QTest::addRow("open") << QStringList{"open two"} << true << true << true << true << true
-                              << false << 2;
+        using enum Step;
+        const QStringList open{"N13", "AddTerm", "StartSpeed", "N102"};
+        QTest::addRow("open") << Steps{OpenTwo} << true << open << 2;
         QTest::addRow("open empty")
-            << QStringList{"open empty"} << true << true << true << false << true << false << 0;
-        QTest::addRow("select") << QStringList{"open two", "select first"} << true << true << true
-                                << true << true << true << 2;
-        QTest::addRow("close") << QStringList{"open two", "close"} << false << false << false
-                               << false << false << false << 0;
-        QTest::addRow("cancel keeps dictionary") << QStringList{"open two", "open cancel"} << true
-                                                 << true << true << true << true << false << 2;
+            << Steps{OpenEmpty} << true << QStringList{"N13", "AddTerm", "N102"} << 0;
+        QTest::addRow("select") << Steps{OpenTwo, SelectFirst} << true << open + QStringList{"N101"}
+                                << 2;
+        QTest::addRow("close") << Steps{OpenTwo, Close} << false << QStringList{} << 0;
+        QTest::addRow("cancel keeps dictionary") << Steps{OpenTwo, OpenCancel} << true << open << 2;
         QTest::addRow("cancel after close")
-            << QStringList{"open two", "close", "open cancel"} << false << false << false << false
-            << false << false << 0;
-        QTest::addRow("missing file") << QStringList{"open missing"} << false << false << false
-                                      << false << false << false << 0;
-        QTest::addRow("drag while collapsed") << QStringList{"drag taller"} << false << false
-                                              << false << false << false << false << 0;
+            << Steps{OpenTwo, Close, OpenCancel} << false << QStringList{} << 0;
+        QTest::addRow("missing file") << Steps{OpenMissing} << false << QStringList{} << 0;
+        QTest::addRow("drag while collapsed") << Steps{DragTaller} << false << QStringList{} << 0;
     }
     void availability()
     {
-        QFETCH(QStringList, steps);
-        for (const QString& step : steps)
-            act(step);
+        QFETCH(Steps, steps);
         QFETCH(bool, expanded);
-        QFETCH(bool, closeItem);
-        QFETCH(bool, addButton);
-        QFETCH(bool, startTest);
-        QFETCH(bool, addItem);
-        QFETCH(bool, deleteItem);
+        QFETCH(QStringList, enabled);
         QFETCH(int, terms);
+        for (Step step : steps)
+            act(step);
 
         QCOMPARE(form->expanded(), expanded);
-        if (!steps.contains("drag taller"))
+        if (!steps.contains(Step::DragTaller))
             QCOMPARE(form->frameGeometry().height(), expanded ? 300 : 76);
-        QCOMPARE(form->AddTerm->isEnabled(), addButton);
-        QCOMPARE(form->StartSpeed->isEnabled(), startTest);
-        QCOMPARE(form->N22->isEnabled(), startTest);
         QCOMPARE(form->terms().size(), terms);
+        QCOMPARE(form->N22->isEnabled(), form->StartSpeed->isEnabled());
         // The menus' rules run when they open.
         form->findChild<QMenu*>("N31")->aboutToShow();
-        QCOMPARE(form->N13->isEnabled(), closeItem);
         form->findChild<QMenu*>("N1")->aboutToShow();
-        QCOMPARE(form->N102->isEnabled(), addItem);
-        QCOMPARE(form->N101->isEnabled(), deleteItem);
         form->PopupMenu->aboutToShow();
-        QCOMPARE(form->PopupErase->isEnabled(), deleteItem);
+        QCOMPARE(form->PopupErase->isEnabled(), form->N101->isEnabled());
+        QStringList actual;
+        if (form->N13->isEnabled())
+            actual << "N13";
+        if (form->AddTerm->isEnabled())
+            actual << "AddTerm";
+        if (form->StartSpeed->isEnabled())
+            actual << "StartSpeed";
+        if (form->N102->isEnabled())
+            actual << "N102";
+        if (form->N101->isEnabled())
+            actual << "N101";
+        QCOMPARE(actual, enabled);
     }
 
     void openSetsDictionaryAndFolder()
@@ -182,10 +188,10 @@ private slots:
 
     void missingFileIsReported()
     {
-        act("open two");
+        act(Step::OpenTwo);
         const QString dictDir = form->DictDir;
         const QString dictFile = form->DictFile;
-        act("open missing");
+        act(Step::OpenMissing);
         const QString missing = home->filePath("missing.ttt");
         QCOMPARE(script->texts("error"), QStringList{"Cannot open file " + missing + "."});
         QCOMPARE(script->calls.back().caption, Application::title());
@@ -200,7 +206,7 @@ private slots:
     {
         // F3 while collapsed and F4 without a selection do nothing.
         press(form.get(), Qt::Key_F3);
-        act("open two");
+        act(Step::OpenTwo);
         press(form.get(), Qt::Key_F4);
         QVERIFY(script->texts("input").isEmpty());
         QVERIFY(script->texts("confirm").isEmpty());
@@ -227,7 +233,7 @@ private slots:
         QVERIFY(abouts[1]->isVisible());
 
         // The main window still works, and its shortcuts act from the About window.
-        act("open two");
+        act(Step::OpenTwo);
         QVERIFY(form->expanded());
         press(abouts[1], Qt::Key_Escape);
         QVERIFY(!form->isVisible());

@@ -27,9 +27,9 @@ class DictationTest : public QObject {
     void script(Answers answers)
     {
         fx->script.answer = [this, answers](const ScriptedDialogs::Call& call) mutable
-            -> std::optional<std::optional<QString>> {
+            -> std::optional<ScriptedDialogs::Reply> {
             if (call.text == "Ваше имя, филолог.")
-                return std::optional<QString>("Иван");
+                return ScriptedDialogs::Reply::ok("Иван");
             if (call.caption != "СЛОВАРЬ" || call.text != "Введи,дружок,услышанное слово")
                 return std::nullopt;
             if (beforeAnswer)
@@ -40,8 +40,8 @@ class DictationTest : public QObject {
             asked << term;
             const QString next = answers.isEmpty() ? "=" : answers.takeFirst();
             if (next == "<cancel>")
-                return std::optional<QString>();
-            return std::optional<QString>(next == "=" ? term : next);
+                return ScriptedDialogs::Reply::cancel();
+            return ScriptedDialogs::Reply::ok(next == "=" ? term : next);
         };
         fx->script.modal["FormError"] = [this](QDialog&) {
             reminders << FormError->LabelError->text();

@@ -37,17 +37,12 @@ class FaultsTest : public QObject {
     // Answers every dictation right and gives the name "Иван".
     void answerRight()
     {
-        fx->script.answer =
-            [this](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
-            if (call.text == "Ваше имя, филолог.") {
-                if (beforeName)
-                    beforeName();
-                return std::optional<QString>("Иван");
-            }
-            if (call.caption == "СЛОВАРЬ")
-                return std::optional<QString>(fx->lastPlayed());
-            return std::nullopt;
-        };
+        fx->script.answerDictation([this] { return fx->lastPlayed(); },
+                                   [this] {
+                                       if (beforeName)
+                                           beforeName();
+                                       return QString("Иван");
+                                   });
     }
 
     void dictation(const QString& dictFile)

@@ -260,12 +260,7 @@ private slots:
         const auto before = snapshot(fx->root.path());
 
         // In a test, always answered right.
-        fx->script.answer =
-            [this](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
-            if (call.caption == "СЛОВАРЬ")
-                return std::optional<QString>(fx->lastPlayed());
-            return std::optional<QString>("Иван");
-        };
+        fx->script.answerDictation([this] { return fx->lastPlayed(); }, [] { return "Иван"; });
         Form1->StartSpeed->click();
         QCOMPARE(errors(), QStringList{});
         QCOMPARE(warnings(),
@@ -327,9 +322,9 @@ private slots:
         QFETCH(QString, kept);
         const QString asked = prompt == "term" ? "Введите термин:" : "Ваше имя, филолог.";
         fx->script.answer =
-            [&](const ScriptedDialogs::Call& call) -> std::optional<std::optional<QString>> {
+            [&](const ScriptedDialogs::Call& call) -> std::optional<ScriptedDialogs::Reply> {
             if (call.text == "Введи,дружок,услышанное слово")
-                return std::optional<QString>(fx->lastPlayed());
+                return ScriptedDialogs::Reply::ok(fx->lastPlayed());
             if (call.text != asked)
                 return std::nullopt;
             QTimer::singleShot(0, [&] {
@@ -339,7 +334,7 @@ private slots:
                 QTest::keyClick(box->edit(), Qt::Key_V, Qt::ControlModifier);
                 QTest::keyClick(box->edit(), Qt::Key_Return);
             });
-            return std::optional<QString>(
+            return ScriptedDialogs::Reply::ok(
                 QtDialogs().inputBox(call.caption, call.text, call.value));
         };
         fx->script.modal["RecForm"] = [](QDialog& window) {

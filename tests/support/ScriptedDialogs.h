@@ -31,9 +31,31 @@ public:
     // objectName. Without an entry the window is shown and closed at once.
     std::map<QString, std::function<void(QDialog&)>> modal;
 
-    // Answers input boxes once `inputs` is used up: nullopt when it has no
-    // answer for that box, an empty inner optional to cancel.
-    std::function<std::optional<std::optional<QString>>(const Call&)> answer;
+    // What the user does in an input box: types a text and presses OK, or
+    // presses Cancel (the box then returns its default).
+    struct Reply {
+        std::optional<QString> typed;
+        static Reply ok(QString text) { return {std::move(text)}; }
+        static Reply cancel() { return {}; }
+    };
+    // Answers input boxes once `inputs` is used up; nothing when it has no
+    // answer for that box.
+    std::function<std::optional<Reply>(const Call&)> answer;
+
+    // Answers a dictation right: each question with the term being played,
+    // the result dialog's name prompt with name(). Other boxes are left to
+    // `inputs`.
+    void answerDictation(std::function<QString()> played, std::function<QString()> name)
+    {
+        answer = [played = std::move(played),
+                  name = std::move(name)](const Call& call) -> std::optional<Reply> {
+            if (call.caption == "СЛОВАРЬ" && call.text == "Введи,дружок,услышанное слово")
+                return Reply::ok(played());
+            if (call.text == "Ваше имя, филолог.")
+                return Reply::ok(name());
+            return std::nullopt;
+        };
+    }
 
     std::vector<Call> calls;
 
@@ -51,8 +73,8 @@ public:
     {
         calls.push_back({"input", caption, prompt, value});
         if (inputs.empty() && answer) {
-            if (const std::optional<std::optional<QString>> given = answer(calls.back()))
-                return *given ? **given : value;
+            if (const std::optional<Reply> reply = answer(calls.back()))
+                return reply->typed.value_or(value);
         }
         const std::optional<QString> scripted = take(inputs, "input box");
         return scripted ? *scripted : value;

@@ -30,7 +30,7 @@ cpu_ticks() {
 }
 
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
+main=$(e2e_wait_main 60)
 e2e_open_dictionary "$main" "$home/Пример/Пример.ttt"
 e2e_key "$main" shift+Tab
 

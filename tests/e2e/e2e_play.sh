@@ -114,7 +114,7 @@ e2e_wait_gone "Open" 30
 error=$(e2e_wait_window "Orfelik" 20)
 e2e_key "$error" Return
 e2e_wait_gone "Orfelik" 20
-e2e_wait_height "$main" 76 10
+e2e_wait_height "$main" "$(e2e_collapsed_height)" 10
 e2e_log "a FIFO as the dictionary was refused at once"
 
 # The same dictionary through a link in another folder: its first term plays

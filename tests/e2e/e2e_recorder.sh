@@ -57,7 +57,7 @@ home=$(e2e_home)
 dict="$home/Звери"
 template=$(seconds_of "$home/Nado.wav")
 e2e_run_program "$program" "$home"
-main=$(e2e_wait_window "Орфелик" 60)
+main=$(e2e_wait_main 60)
 idle_streams=$(e2e_recording_streams)
 # The focus starts on the open button; the create button follows it.
 e2e_key "$main" Tab space

@@ -12,7 +12,7 @@
 #include "app/Application.h"
 #include "app/Program.h"
 #include "media/AudioDevice.h"
-#include "media/MediaPlayer.h"
+#include "media/SoundPlayer.h"
 #include "store/LineFile.h"
 #include "ui/Dict.h"
 #include "ui/Vic.h"
@@ -31,7 +31,7 @@ Clock::time_point lastPlay;
 
 class StampingDevice : public AudioDevice {
 public:
-    void play(std::shared_ptr<const Sound> sound, qint64) override
+    void play(std::shared_ptr<const SoundData> sound, qint64) override
     {
         lastPlay = Clock::now();
         frame_ = sound->frames();
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         const double call = medianMs(1001, [&] { bare(); });
         const QString sample = folder + "/слово7.wav";
         const double load = medianMs(201, [&] {
-            volatile qint64 frames = Sound::load(sample).frames();
+            volatile qint64 frames = SoundData::load(sample).frames();
             (void)frames;
         });
         row(what, median(delays), "a bare function call", call);

@@ -38,7 +38,7 @@ double residentMb()
 // Ends every playback at once and keeps nothing of it.
 class InstantDevice : public AudioDevice {
 public:
-    void play(std::shared_ptr<const Sound> sound, qint64) override
+    void play(std::shared_ptr<const SoundData> sound, qint64) override
     {
         frame_ = sound->frames();
         QMetaObject::invokeMethod(

@@ -1,9 +1,9 @@
 // Opening a word's sound: a 2-second 22050 Hz 16-bit mono WAV, through
-// Sound::load and through the media player on SDL's dummy driver, against
+// SoundData::load and through the media player on SDL's dummy driver, against
 // the floor of reading the same file's bytes with QFile.
-#include "media/MediaPlayer.h"
 #include "media/SdlAudio.h"
-#include "media/Sound.h"
+#include "media/SoundData.h"
+#include "media/SoundPlayer.h"
 #include "support/Measure.h"
 
 #include <QCoreApplication>
@@ -60,9 +60,9 @@ int main(int argc, char** argv)
         file.open(QIODevice::ReadOnly);
         sink += file.readAll().size();
     });
-    const double load = medianMicroseconds(runs, [&] { sink += Sound::load(path).frames(); });
+    const double load = medianMicroseconds(runs, [&] { sink += SoundData::load(path).frames(); });
     SdlAudio device;
-    MediaPlayer player(device);
+    SoundPlayer player(device);
     player.setFileName(path);
     const double open = medianMicroseconds(runs, [&] {
         player.open();
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     std::printf("2 s, 22050 Hz, 16-bit mono WAV; median of %d runs\n", runs);
     std::printf("%-28s %10s %8s\n", "step", "us", "x floor");
     std::printf("%-28s %10.1f %8.2f\n", "QFile read (floor)", floor, 1.0);
-    std::printf("%-28s %10.1f %8.2f\n", "Sound::load", load, load / floor);
-    std::printf("%-28s %10.1f %8.2f\n", "MediaPlayer::open", open, open / floor);
+    std::printf("%-28s %10.1f %8.2f\n", "SoundData::load", load, load / floor);
+    std::printf("%-28s %10.1f %8.2f\n", "SoundPlayer::open", open, open / floor);
     return sink > 0 ? 0 : 1;
 }

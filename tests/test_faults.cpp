@@ -2,9 +2,9 @@
 #include "support/Files.h"
 #include "support/ProgramFixture.h"
 
-#include "media/MediaPlayer.h"
-#include "media/Sound.h"
-#include "store/Error.h"
+#include "media/SoundData.h"
+#include "media/SoundPlayer.h"
+#include "store/Failure.h"
 #include "store/ResultsLog.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
@@ -142,7 +142,7 @@ private slots:
             FakeAudioDevice device;
             const int frames = large ? 22050 : 2000;
             device.setCaptureFrames(SoundFiles::sine(frames, 1, 0.02, 0.5));
-            MediaPlayer player(device);
+            SoundPlayer player(device);
             const QString file = QFileInfo(bigDict).path() + "/слово7.wav";
             player.setFileName(file);
             player.open();
@@ -153,13 +153,13 @@ private slots:
                 FileSizeLimit full(qint64(size * part));
                 player.save();
                 QFAIL("the save succeeded");
-            } catch (const Error& error) {
+            } catch (const Failure& error) {
                 QVERIFY2(error.message().startsWith("Cannot save sound file " + file + ": "),
                          qPrintable(error.message()));
             }
             QCOMPARE(snapshot(fx->root.path()), before);
             player.save();
-            QCOMPARE(Sound::load(file).frames(), frames);
+            QCOMPARE(SoundData::load(file).frames(), frames);
         }
         QVERIFY(Form1->isVisible());
     }
@@ -470,7 +470,7 @@ private slots:
         QCOMPARE(LineFile::load(smallDict), (QStringList{"кошка", "собака", "мышка"}));
         const QString sound = QFileInfo(smallDict).path() + "/мышка.wav";
         if (QFileInfo::exists(sound))
-            QVERIFY(Sound::load(sound).sampleRate() > 0);
+            QVERIFY(SoundData::load(sound).sampleRate() > 0);
         QVERIFY(Form1->isVisible());
     }
 };

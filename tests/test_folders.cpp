@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "support/Files.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "store/Folders.h"
 
 #include <QTemporaryDir>
@@ -208,7 +208,7 @@ private slots:
         try {
             EnterFolder(path);
             QFAIL("entered a folder that cannot be entered");
-        } catch (const Error& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), message);
         }
         QCOMPARE(CurrentFolder(), before);

@@ -2,9 +2,9 @@
 #include "support/Files.h"
 #include "support/ProgramFixture.h"
 
-#include "media/MediaPlayer.h"
-#include "media/Sound.h"
-#include "store/Error.h"
+#include "media/SoundData.h"
+#include "media/SoundPlayer.h"
+#include "store/Failure.h"
 #include "store/ResultsLog.h"
 #include "ui/Dialogs.h"
 #include "ui/Handler.h"
@@ -517,7 +517,7 @@ private slots:
             // What the recorder does with a take: record on the player, save.
             FakeAudioDevice device;
             device.setCaptureFrames(SoundFiles::sine(4000, 1, 0.03, 0.4));
-            MediaPlayer player(device);
+            SoundPlayer player(device);
             player.setFileName(link);
             player.open();
             player.record();
@@ -526,7 +526,7 @@ private slots:
             const QFileInfo saved(link);
             QVERIFY(!saved.isSymLink());
             QVERIFY(saved.isFile());
-            QCOMPARE(Sound::load(link).frames(), 4000);
+            QCOMPARE(SoundData::load(link).frames(), 4000);
             QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
         }
         QCOMPARE(errors(), QStringList{});
@@ -557,15 +557,15 @@ private slots:
         if (!kind.isEmpty() && !SpecialFiles::make(kind, folder + '/' + name))
             QSKIP("cannot be made here");
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(folder + "/кошка.wav");
         player.open();
         const auto before = snapshot(fx->root.path());
         player.setFileName(folder + '/' + name);
-        QVERIFY_THROWS_EXCEPTION(Error, player.save());
+        QVERIFY_THROWS_EXCEPTION(Failure, player.save());
         try {
             player.save();
-        } catch (const Error& error) {
+        } catch (const Failure& error) {
             QVERIFY2(
                 error.message().startsWith("Cannot save sound file " + folder + '/' + name + ": "),
                 qPrintable(error.message()));

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "support/Files.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "store/LineFile.h"
 
 #include <QTemporaryDir>
@@ -79,7 +79,7 @@ private slots:
         try {
             LineFile::load(missing);
             QFAIL("load of a missing file succeeded");
-        } catch (const Error& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), "Cannot open file " + missing);
         }
 
@@ -89,7 +89,7 @@ private slots:
         try {
             LineFile::save(folder, {"x"});
             QFAIL("save over a folder succeeded");
-        } catch (const Error& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), "Cannot create file " + folder);
         }
         QVERIFY(QFileInfo(folder).isDir());
@@ -130,7 +130,7 @@ private slots:
             else
                 LineFile::load(path);
             QFAIL("a file that is none was used");
-        } catch (const Error& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), (write ? "Cannot create file " : "Cannot open file ") + path);
         }
         QCOMPARE(snapshot(dir.path()), before);

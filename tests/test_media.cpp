@@ -1,8 +1,8 @@
 #include "TestMain.h"
 
-#include "media/MediaPlayer.h"
-#include "media/Sound.h"
-#include "store/Error.h"
+#include "media/SoundData.h"
+#include "media/SoundPlayer.h"
+#include "store/Failure.h"
 #include "store/LineFile.h"
 #include "support/FakeAudioDevice.h"
 #include "support/Files.h"
@@ -32,12 +32,12 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// The message of the Error the call throws, or a note that it threw none.
+// The message of the Failure the call throws, or a note that it threw none.
 template <typename Call> QString errorOf(Call call)
 {
     try {
         call();
-    } catch (const Error& e) {
+    } catch (const Failure& e) {
         return e.message();
     }
     return "(no error)";
@@ -86,7 +86,7 @@ private slots:
                           SoundFiles::sine(sampleRate / 4, channels, 0.01, 0.7f));
         const SoundFiles::Contents before = SoundFiles::read(original);
 
-        const Sound sound = Sound::load(original);
+        const SoundData sound = SoundData::load(original);
         QCOMPARE(sound.format(), format);
         QCOMPARE(sound.channels(), channels);
         QCOMPARE(sound.sampleRate(), sampleRate);
@@ -122,7 +122,7 @@ private slots:
         bytes.replace(4, 4, QByteArray("\xff\xff\xff\x7f", 4));
         writeBytes(path, bytes);
 
-        const Sound sound = Sound::load(path);
+        const SoundData sound = SoundData::load(path);
         QCOMPARE(sound.frames(), 1000);
         QVERIFY(SoundFiles::largestDifference(sound.samples(), samples) < 1e-4f);
     }
@@ -155,8 +155,8 @@ private slots:
             << "нули.wav"
             << "link to /dev/zero" << QByteArray() << "Not a regular file";
         QTest::addRow("larger than any sound")
-            << "огромный.wav" << QString("sparse %1").arg(Sound::maxFileBytes + 1) << QByteArray()
-            << "File too large";
+            << "огромный.wav" << QString("sparse %1").arg(SoundData::maxFileBytes + 1)
+            << QByteArray() << "File too large";
     }
     void loadErrorsNameTheFile()
     {
@@ -174,7 +174,7 @@ private slots:
 
         const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
         const qsizetype before = openFiles();
-        const QString message = errorOf([&] { Sound::load(path); });
+        const QString message = errorOf([&] { SoundData::load(path); });
         QCOMPARE(openFiles(), before);
         const QString prefix = "Cannot open sound file " + path + ": ";
         QVERIFY2(message.startsWith(prefix), qPrintable(message));
@@ -207,7 +207,7 @@ private slots:
         const QString path = dir.filePath("кот.wav");
         SoundFiles::write(path, wav16, 1, rate, SoundFiles::sine(2000, 1, 0.01, 0.5));
         QVERIFY(QFileInfo(path).size() > 4000);
-        const QString message = errorOf([&] { Sound::load(path); });
+        const QString message = errorOf([&] { SoundData::load(path); });
         QCOMPARE(message, sound ? QString("(no error)")
                                 : "Cannot open sound file " + path + ": Not a sound");
     }
@@ -223,7 +223,7 @@ private slots:
     {
         QFETCH(QString, how);
         QTemporaryDir dir;
-        const Sound sound(1, 22050, wav16, SoundFiles::sine(22050, 1, 0.01, 0.5f));
+        const SoundData sound(1, 22050, wav16, SoundFiles::sine(22050, 1, 0.01, 0.5f));
         QString target = dir.filePath("слово.wav");
         const QByteArray old("not touched");
         writeBytes(target, old);
@@ -261,7 +261,7 @@ private slots:
     void nothingOpen()
     {
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         QVERIFY(!player.isOpen());
         QCOMPARE(errorOf([&] { player.play(false); }), "No MCI device open");
         QCOMPARE(errorOf([&] { player.play(true); }), "No MCI device open");
@@ -278,7 +278,7 @@ private slots:
     {
         QTemporaryDir dir;
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(writeTemplate(dir));
         player.open();
         QVERIFY(player.isOpen());
@@ -293,7 +293,7 @@ private slots:
     {
         QTemporaryDir dir;
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(writeTemplate(dir));
         player.open();
         QCOMPARE(player.length(), 200);
@@ -312,21 +312,21 @@ private slots:
         writeTemplate(first, "слово.wav");
         const QString saved = QDir::currentPath();
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName("слово.wav");
         QVERIFY(QDir::setCurrent(first.path()));
         player.open();
         QVERIFY(QDir::setCurrent(second.path()));
         player.save();
         QDir::setCurrent(saved);
-        QCOMPARE(Sound::load(second.filePath("слово.wav")).frames(), 4410);
+        QCOMPARE(SoundData::load(second.filePath("слово.wav")).frames(), 4410);
     }
 
     void playWithWaitHearsTheRest()
     {
         QTemporaryDir dir;
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(writeTemplate(dir));
         player.open();
         bool timerRan = false;
@@ -347,7 +347,7 @@ private slots:
         QTemporaryDir dir;
         FakeAudioDevice device;
         device.setEndlessPlayback(true);
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         const QString path = dir.filePath("кот.wav");
         SoundFiles::write(path, wav16, 1, 22050, SoundFiles::sine(100, 1, 0.01, 0.5));
         player.setFileName(path);
@@ -368,7 +368,7 @@ private slots:
     {
         QTemporaryDir dir;
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(writeTemplate(dir));
         player.open();
         player.play(false);
@@ -383,7 +383,7 @@ private slots:
         QTemporaryDir dir;
         FakeAudioDevice device;
         device.setInstantPlayback(true);
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(writeTemplate(dir));
         player.open();
         player.play(true);
@@ -403,7 +403,7 @@ private slots:
         QTemporaryDir dir;
         FakeAudioDevice device;
         device.setInstantPlayback(true);
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(writeTemplate(dir));
         player.open();
         player.setFileName(dir.filePath("другое.wav"));
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(!player.loaded());
         QCOMPARE(player.position(), 200);
         QCOMPARE(player.length(), 200);
-        const std::weak_ptr<const Sound> played = device.playbacks()[0].sound;
+        const std::weak_ptr<const SoundData> played = device.playbacks()[0].sound;
         device.clearPlaybacks();
         QVERIFY(played.expired());
 
@@ -436,7 +436,7 @@ private slots:
         FakeAudioDevice device;
         const std::vector<float> take = SoundFiles::sine(6615, 1, 0.02, 0.5f);
         device.setCaptureFrames(take);
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         const QString path = writeTemplate(dir);
         player.setFileName(path);
         player.open();
@@ -474,7 +474,7 @@ private slots:
         QTemporaryDir dir;
         FakeAudioDevice device;
         device.setCaptureFrames(std::vector<float>(2205 * 2, 0.25f));
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         const QString path = dir.filePath("стерео.wav");
         SoundFiles::write(path, wav16, 2, 22050, std::vector<float>(4410 * 2, 0.f));
         player.setFileName(path);
@@ -492,7 +492,7 @@ private slots:
         QTemporaryDir dir;
         FakeAudioDevice device;
         device.setCaptureFrames(std::vector<float>(2205, 0.25f));
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         const QString path = writeTemplate(dir);
         player.setFileName(path);
         player.open();
@@ -502,7 +502,7 @@ private slots:
         QVERIFY(!device.capturing());
         QVERIFY(!player.isOpen());
         QCOMPARE(player.length(), 0);
-        QCOMPARE(Sound::load(path).frames(), 4410);
+        QCOMPARE(SoundData::load(path).frames(), 4410);
 
         player.open();
         player.play(false);
@@ -514,20 +514,20 @@ private slots:
     {
         QTemporaryDir dir;
         FakeAudioDevice device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(writeTemplate(dir));
         player.open();
         player.play(false);
         player.setFileName(dir.filePath("копия.wav"));
         player.save();
         QVERIFY(!device.playbackFinished());
-        QCOMPARE(Sound::load(player.fileName()).frames(), 4410);
+        QCOMPARE(SoundData::load(player.fileName()).frames(), 4410);
     }
 
     void shippedSoundsLoad()
     {
         const QDir assets(qEnvironmentVariable("ORFELIK_SOURCE_DIR") + "/assets");
-        const Sound nado = Sound::load(assets.filePath("Nado.wav"));
+        const SoundData nado = SoundData::load(assets.filePath("Nado.wav"));
         QCOMPARE(nado.format(), wav16);
         QCOMPARE(nado.sampleRate(), 22050);
         QCOMPARE(nado.channels(), 1);
@@ -537,7 +537,7 @@ private slots:
         const QStringList words = LineFile::load(demo.filePath("Пример.ttt"));
         QVERIFY(words.size() >= 10);
         for (const QString& word : words) {
-            const Sound sound = Sound::load(demo.filePath(word + ".wav"));
+            const SoundData sound = SoundData::load(demo.filePath(word + ".wav"));
             QCOMPARE(sound.format(), wav16);
             QCOMPARE(sound.sampleRate(), 22050);
             QCOMPARE(sound.channels(), 1);

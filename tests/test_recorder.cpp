@@ -3,7 +3,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
-#include "media/MediaPlayer.h"
+#include "media/SoundPlayer.h"
 #include "ui/RecFile.h"
 
 #include <QDir>

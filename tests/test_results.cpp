@@ -2,7 +2,7 @@
 #include "support/Files.h"
 
 #include "media/Beep.h"
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "store/ResultsLog.h"
 
 #include <QDir>
@@ -174,7 +174,7 @@ private slots:
         try {
             ResultsLog::prepend(ResultsLog::fileName, "row");
             QFAIL("prepend to a missing log succeeded");
-        } catch (const Error& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), "Cannot open file Top.top");
         }
         QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -199,7 +199,7 @@ private slots:
         try {
             ResultsLog::clear(ResultsLog::fileName);
             QFAIL("clear over a folder succeeded");
-        } catch (const Error& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), "Cannot create file Top.top");
         }
         QVERIFY(QDir().rmdir(ResultsLog::fileName));
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         try {
             return prependWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        } catch (const Error& e) {
+        } catch (const Failure& e) {
             qWarning("%s", e.what());
             return 1;
         }

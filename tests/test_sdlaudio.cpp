@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
-#include "media/MediaPlayer.h"
 #include "media/SdlAudio.h"
+#include "media/SoundPlayer.h"
 #include "support/SoundFiles.h"
 
 #include <QElapsedTimer>
@@ -34,7 +34,7 @@ private slots:
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
                           SoundFiles::sine(11025, 1, 0.02, 0.5f));
         SdlAudio device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(path);
         player.open();
         QElapsedTimer clock;
@@ -69,7 +69,7 @@ private slots:
                           SoundFiles::sine(4800, 2, 0.02, 0.5f));
         SdlAudio device;
         device.setIdleDelay(std::chrono::hours(1));
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         QVERIFY(!device.outputOpen());
 
         for (const QString& path : {slow, fast, slow}) {
@@ -113,8 +113,8 @@ private slots:
                           SoundFiles::sine(2400, 2, 0.02, 0.5f));
         SdlAudio device;
         device.setIdleDelay(std::chrono::hours(1));
-        auto sound = std::make_shared<const Sound>(Sound::load(path));
-        const std::weak_ptr<const Sound> played = sound;
+        auto sound = std::make_shared<const SoundData>(SoundData::load(path));
+        const std::weak_ptr<const SoundData> played = sound;
         QEventLoop loop;
         connect(&device, &AudioDevice::playbackEnded, &loop, &QEventLoop::quit);
         device.play(std::move(sound), 0);
@@ -130,7 +130,7 @@ private slots:
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
                           std::vector<float>(4410, 0.f));
         SdlAudio device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(path);
         player.open();
         player.play(true);

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
-#include "media/MediaPlayer.h"
 #include "media/SdlAudio.h"
+#include "media/SoundPlayer.h"
 #include "support/SoundFiles.h"
 
 #include <QTemporaryDir>
@@ -19,7 +19,7 @@ private slots:
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
                           SoundFiles::sine(220500, 1, 0.02, 0.5f));
         SdlAudio device;
-        MediaPlayer player(device);
+        SoundPlayer player(device);
         player.setFileName(path);
         player.open();
         player.play(true);

@@ -2,7 +2,7 @@
 #include "support/ApplicationFont.h"
 #include "support/Files.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "store/ResultsLog.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Error.h"
@@ -176,7 +176,7 @@ private slots:
             visibleAfter = window.isVisible();
         };
         TVicForm form;
-        form.RestoreTerms = [] { throw Error("Cannot open file животные.ttt"); };
+        form.RestoreTerms = [] { throw Failure("Cannot open file животные.ttt"); };
         form.Execute();
 
         QVERIFY(!visibleAfter);

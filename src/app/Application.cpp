@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/KeyRepeat.h"
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "ui/Dialogs.h"
 
 #include <QFileInfo>
@@ -71,7 +71,7 @@ bool Application::reportLaunchFailure()
 
 void Application::reportFailure(const std::exception& failure)
 {
-    if (const auto* error = dynamic_cast<const Error*>(&failure))
+    if (const auto* error = dynamic_cast<const Failure*>(&failure))
         reportFailure(error->message());
     else if (dynamic_cast<const std::bad_alloc*>(&failure))
         // The readers refuse files too large for memory; should anything else

@@ -26,7 +26,7 @@ public:
     // who started the program from the desktop's menu has no terminal to read.
     bool reportLaunchFailure();
 
-    // Shows a failure in the error box: an Error's message, or the text of
+    // Shows a failure in the error box: a Failure's message, or the text of
     // any other exception.
     static void reportFailure(const std::exception& failure);
     static void reportFailure(const QString& message);

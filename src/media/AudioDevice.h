@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/Sound.h"
+#include "media/SoundData.h"
 
 #include <QObject>
 #include <memory>
@@ -16,7 +16,7 @@ public:
 
     // Plays `sound` from frame `from`, replacing any playback. The device
     // keeps the sound alive until the playback ends or is stopped.
-    virtual void play(std::shared_ptr<const Sound> sound, qint64 from) = 0;
+    virtual void play(std::shared_ptr<const SoundData> sound, qint64 from) = 0;
     virtual void stopPlayback() = 0;
     // True when nothing plays: ended, stopped, or never started.
     virtual bool playbackFinished() const = 0;

@@ -73,7 +73,7 @@ void SdlAudio::setIdleDelay(std::chrono::milliseconds delay)
     idleTimer_.setInterval(delay);
 }
 
-void SdlAudio::play(std::shared_ptr<const Sound> sound, qint64 from)
+void SdlAudio::play(std::shared_ptr<const SoundData> sound, qint64 from)
 {
     idleTimer_.stop();
     const qint64 end = sound->frames();
@@ -92,7 +92,7 @@ void SdlAudio::play(std::shared_ptr<const Sound> sound, qint64 from)
             this, [this] { emit playbackEnded(); }, Qt::QueuedConnection);
         return;
     }
-    std::shared_ptr<const Sound> previous;
+    std::shared_ptr<const SoundData> previous;
     SDL_LockAudioDevice(output_);
     previous = std::exchange(playing_, std::move(sound));
     std::swap(converter_, converter);
@@ -174,7 +174,7 @@ void SdlAudio::closeOutput()
 
 int SdlAudio::convertPlaying(Uint8* stream, int bytes)
 {
-    const Sound& sound = *playing_;
+    const SoundData& sound = *playing_;
     const int channels = sound.channels();
     const qint64 end = sound.frames();
     int filled = 0;

@@ -25,7 +25,7 @@ public:
     explicit SdlAudio(QObject* parent = nullptr);
     ~SdlAudio() override;
 
-    void play(std::shared_ptr<const Sound> sound, qint64 from) override;
+    void play(std::shared_ptr<const SoundData> sound, qint64 from) override;
     void stopPlayback() override;
     bool playbackFinished() const override;
     qint64 playbackFrame() const override;
@@ -57,7 +57,7 @@ private:
     SDL_AudioDeviceID output_ = 0;
     // Set by the GUI thread while the output device is locked (or closed);
     // the callback reads them and moves the converter and the frame on.
-    std::shared_ptr<const Sound> playing_;
+    std::shared_ptr<const SoundData> playing_;
     SDL_AudioStream* converter_ = nullptr;
     bool flushed_ = false;
     std::atomic<qint64> frame_{0};

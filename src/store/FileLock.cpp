@@ -1,6 +1,6 @@
 #include "store/FileLock.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 
 #include <QFileInfo>
 
@@ -19,7 +19,7 @@ FileLock::FileLock(const QString& path) : lock_(path + ".lock")
     if (lock_.tryLock(waitMs) || lock_.error() != QLockFile::LockFailedError ||
         !QFileInfo(lock_.fileName()).isFile())
         return;
-    throw Error(QString("Cannot create file %1").arg(path));
+    throw Failure(QString("Cannot create file %1").arg(path));
 }
 
 void FileLock::takeOver()

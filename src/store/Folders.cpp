@@ -1,6 +1,6 @@
 #include "store/Folders.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +111,7 @@ void SyncFolderOf(const QString& path)
 void EnterFolder(const QString& path)
 {
     if (::chdir(QFile::encodeName(path).constData()) != 0)
-        throw Error(IoErrorText(errno));
+        throw Failure(IoErrorText(errno));
 }
 
 QString CurrentFolder()

@@ -1,6 +1,6 @@
 #include "store/LineFile.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "store/Folders.h"
 
 #include <QFile>
@@ -54,7 +54,7 @@ QByteArray encode(const QStringList& lines)
 
 QByteArray read(const QString& path)
 {
-    const auto cannotOpen = [&] { return Error(QString("Cannot open file %1").arg(path)); };
+    const auto cannotOpen = [&] { return Failure(QString("Cannot open file %1").arg(path)); };
     QFile file;
     const int fd = OpenRegularFile(path, maxFileBytes);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -74,7 +74,7 @@ QStringList load(const QString& path)
     try {
         return decode(read(path));
     } catch (const std::bad_alloc&) {
-        throw Error(QString("Cannot open file %1").arg(path));
+        throw Failure(QString("Cannot open file %1").arg(path));
     }
 }
 
@@ -85,7 +85,7 @@ void save(const QString& path, const QStringList& lines)
 
 void write(const QString& path, const QList<QByteArray>& parts)
 {
-    const auto cannotCreate = [&] { return Error(QString("Cannot create file %1").arg(path)); };
+    const auto cannotCreate = [&] { return Failure(QString("Cannot create file %1").arg(path)); };
     // QSaveFile would rename a new file over a device or a FIFO.
     if (IsSpecialFile(path))
         throw cannotCreate();

@@ -1,6 +1,6 @@
 #include "store/ResultsLog.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "store/FileLock.h"
 #include "store/LineFile.h"
 

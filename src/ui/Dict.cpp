@@ -1,8 +1,8 @@
 #include "ui/Dict.h"
 
 #include "media/Beep.h"
-#include "media/MediaPlayer.h"
-#include "store/Error.h"
+#include "media/SoundPlayer.h"
+#include "store/Failure.h"
 #include "store/FileLock.h"
 #include "store/Folders.h"
 #include "store/LineFile.h"
@@ -148,7 +148,7 @@ void TermList::mouseDoubleClickEvent(QMouseEvent* event)
 TForm1::TForm1(AudioDevice& audio, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      MediaPlayer(new ::MediaPlayer(audio, this)), terms_(new QStringListModel(this))
+      MediaPlayer(new SoundPlayer(audio, this)), terms_(new QStringListModel(this))
 {
     setObjectName("Form1");
     setWindowTitle(programName());
@@ -322,7 +322,7 @@ QString TForm1::selectedTerm() const
 {
     const int index = selectedIndex();
     if (index < 0)
-        throw Error(QString("List index out of bounds (%1)").arg(index));
+        throw Failure(QString("List index out of bounds (%1)").arg(index));
     return terms_->index(index).data().toString();
 }
 
@@ -359,7 +359,7 @@ void TForm1::SaveTerms(const QString& path)
 {
     // A dictionary opened from the template's file is never written back.
     if (SameFile(path, templatePath()))
-        throw Error(QString("Cannot create file %1").arg(path));
+        throw Failure(QString("Cannot create file %1").arg(path));
     const QStringList lines = terms_->stringList();
     onDiskBytes_.reset();
     LineFile::save(path, lines);
@@ -382,7 +382,7 @@ std::optional<QStringList> TForm1::changedOnDisk()
     QStringList lines;
     try {
         lines = LineFile::load(DictFile);
-    } catch (const Error&) {
+    } catch (const Failure&) {
         // Nothing there to keep: the command writes the list as it is, and the
         // save reports whether the file can be written.
         return std::nullopt;
@@ -676,7 +676,7 @@ void TForm1::RestoreTerms()
 {
     try {
         LoadTerms(DictFile);
-    } catch (const Error&) {
+    } catch (const Failure&) {
         // Never keep a half-consumed list that a later command could write
         // over the dictionary: without its file the dictionary is closed.
         N13Click();
@@ -783,7 +783,7 @@ void TForm1::Sound(const QString& file, PlayedFrom from)
             MediaPlayer->unload();
             opened = true;
         }
-    } catch (const Error&) {
+    } catch (const Failure&) {
         // A sound that cannot be opened is no error here: the callers act on
         // SoundFailed.
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class AudioDevice;
-class MediaPlayer;
+class SoundPlayer;
 class QAction;
 class QMenu;
 class QStringListModel;
@@ -104,7 +104,7 @@ public:
     QToolButton* StartSpeed;
     QToolButton* TopSpeedButton;
     TermList* ListBox1;
-    ::MediaPlayer* MediaPlayer;
+    SoundPlayer* MediaPlayer;
     QMenu* PopupMenu;
     QAction* N11;
     QAction* N13;

@@ -1,7 +1,7 @@
 #include "ui/RecFile.h"
 
-#include "media/MediaPlayer.h"
-#include "store/Error.h"
+#include "media/SoundPlayer.h"
+#include "store/Failure.h"
 #include "store/Folders.h"
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
@@ -100,7 +100,7 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
       Label1(new QLabel("Удерживая кнопку произнеси создаваемый термин.", this)),
       RecButton(new TRecButton(readyCaption, this)), OKButton(new EnterButton("Сохранить", this)),
       NoButton(new EnterButton("Не сохранять", this)), SilenceLabel(new QLabel(silenceText, this)),
-      LevelMeter(new QProgressBar(this)), MP(new MediaPlayer(audio, this)),
+      LevelMeter(new QProgressBar(this)), MP(new SoundPlayer(audio, this)),
       levelTimer_(new QTimer(this))
 {
     setObjectName("RecForm");
@@ -336,8 +336,8 @@ void TRecForm::OKButtonClick()
         runHandler([this] {
             // A term named like the template, in a dictionary kept in HomeDir.
             if (SameEntry(MP->fileName(), HomeDir + '/' + templateName))
-                throw Error(QString("Cannot save sound file %1: It is the recording template")
-                                .arg(MP->fileName()));
+                throw Failure(QString("Cannot save sound file %1: It is the recording template")
+                                  .arg(MP->fileName()));
             MP->save();
         });
     }

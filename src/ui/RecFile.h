@@ -5,7 +5,7 @@
 #include <functional>
 
 class AudioDevice;
-class MediaPlayer;
+class SoundPlayer;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -62,7 +62,7 @@ public:
     QLabel* SilenceLabel;
     // The microphone's level while a take records; hidden otherwise.
     QProgressBar* LevelMeter;
-    MediaPlayer* MP;
+    SoundPlayer* MP;
 
     void FormShow();
     void RecButtonMouseDown();

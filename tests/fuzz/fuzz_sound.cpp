@@ -2,9 +2,9 @@
 // with whatever loads what the program does with a sound: measures it, plays
 // and records on it through the media player, and saves and reloads it.
 #include "media/AudioDevice.h"
-#include "media/MediaPlayer.h"
-#include "media/Sound.h"
-#include "store/Error.h"
+#include "media/SoundData.h"
+#include "media/SoundPlayer.h"
+#include "store/Failure.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,7 +20,7 @@ namespace {
 // Plays in no time and captures a few frames of silence.
 class QuietDevice : public AudioDevice {
 public:
-    void play(std::shared_ptr<const Sound> sound, qint64) override { frame_ = sound->frames(); }
+    void play(std::shared_ptr<const SoundData> sound, qint64) override { frame_ = sound->frames(); }
     void stopPlayback() override {}
     bool playbackFinished() const override { return true; }
     qint64 playbackFrame() const override { return frame_; }
@@ -76,10 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    Sound sound;
+    SoundData sound;
     try {
-        sound = Sound::load(input);
-    } catch (const Error&) {
+        sound = SoundData::load(input);
+    } catch (const Failure&) {
         return 0;
     }
     if (sound.channels() <= 0 || sound.sampleRate() <= 0 ||
@@ -90,17 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     try {
         sound.save(copy);
-        const Sound again = Sound::load(copy);
+        const SoundData again = SoundData::load(copy);
         if (again.channels() != sound.channels() || again.sampleRate() != sound.sampleRate())
             std::abort();
         if (keepsFrames(sound.format()) && again.frames() != sound.frames())
             std::abort();
-    } catch (const Error&) {
+    } catch (const Failure&) {
         // A format libsndfile reads but cannot write is refused with a message.
     }
 
     QuietDevice device;
-    MediaPlayer player(device);
+    SoundPlayer player(device);
     player.setFileName(input);
     try {
         player.open();
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         player.seekToStart();
         player.setFileName(copy);
         player.save();
-    } catch (const Error&) {
+    } catch (const Failure&) {
     }
     player.close();
     QFile::remove(copy);

@@ -12,7 +12,7 @@
 class FakeAudioDevice : public AudioDevice {
 public:
     struct Playback {
-        std::shared_ptr<const Sound> sound;
+        std::shared_ptr<const SoundData> sound;
         qint64 from = 0;
     };
 
@@ -30,7 +30,7 @@ public:
     int captureRate() const { return captureRate_; }
     int captureChannels() const { return captureChannels_; }
 
-    void play(std::shared_ptr<const Sound> sound, qint64 from) override
+    void play(std::shared_ptr<const SoundData> sound, qint64 from) override
     {
         const qint64 end = sound->frames();
         playbacks_.push_back({sound, from});
@@ -113,7 +113,7 @@ private:
     bool endless_ = false;
     std::vector<float> script_;
     std::vector<Playback> playbacks_;
-    std::shared_ptr<const Sound> current_;
+    std::shared_ptr<const SoundData> current_;
     qint64 frame_ = 0;
     bool finished_ = true;
     bool held_ = false;

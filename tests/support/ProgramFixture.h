@@ -7,7 +7,7 @@
 #include "support/SoundFiles.h"
 
 #include "app/Program.h"
-#include "media/MediaPlayer.h"
+#include "media/SoundPlayer.h"
 #include "store/Folders.h"
 #include "store/LineFile.h"
 #include "ui/Dict.h"

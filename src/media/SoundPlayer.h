@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/AudioDevice.h"
-#include "media/Sound.h"
+#include "media/SoundData.h"
 
 #include <QObject>
 #include <QString>
@@ -10,18 +10,18 @@
 // The program's media player: one sound file at a time, played on and
 // recorded from an audio device. Positions and lengths are in milliseconds.
 // Playing, recording and saving with nothing open fail with "No MCI device open".
-class MediaPlayer : public QObject {
+class SoundPlayer : public QObject {
     Q_OBJECT
 public:
-    explicit MediaPlayer(AudioDevice& device, QObject* parent = nullptr);
-    ~MediaPlayer() override;
+    explicit SoundPlayer(AudioDevice& device, QObject* parent = nullptr);
+    ~SoundPlayer() override;
 
     // The file the next open and save use; a relative name is taken against
     // the working folder at the time of that call.
     QString fileName() const { return fileName_; }
     void setFileName(const QString& fileName) { fileName_ = fileName; }
 
-    // Closes what is open, then loads fileName(); throws the load's Error.
+    // Closes what is open, then loads fileName(); throws the load's Failure.
     void open();
     // Lets the samples of a sound that nothing plays and that has not been
     // recorded into go, keeping it open with its length and position: a long
@@ -70,7 +70,7 @@ public:
 
 private:
     void requireOpen() const;
-    // Reads the file again after unload; throws the load's Error.
+    // Reads the file again after unload; throws the load's Failure.
     void reload();
     qint64 frames() const { return unloaded_ ? unloadedFrames_ : sound_->frames(); }
     qint64 currentFrame() const;
@@ -82,7 +82,7 @@ private:
     // Shared with the device while it plays; copied before a change then, so
     // that the device's audio thread never sees the samples move. Mutable
     // because reading the length brings in what the device has captured.
-    mutable std::shared_ptr<Sound> sound_;
+    mutable std::shared_ptr<SoundData> sound_;
     qint64 frame_ = 0;
     bool playing_ = false;
     bool recording_ = false;

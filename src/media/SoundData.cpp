@@ -1,6 +1,6 @@
-#include "media/Sound.h"
+#include "media/SoundData.h"
 
-#include "store/Error.h"
+#include "store/Failure.h"
 #include "store/Folders.h"
 
 #include <QFile>
@@ -71,31 +71,31 @@ sf_count_t ioTell(void* user)
 
 } // namespace
 
-Sound::Sound(int channels, int sampleRate, int format, std::vector<float> samples)
+SoundData::SoundData(int channels, int sampleRate, int format, std::vector<float> samples)
     : channels_(channels), sampleRate_(sampleRate), format_(format), samples_(std::move(samples))
 {
     if (channels_ > 0)
         samples_.resize(samples_.size() - samples_.size() % channels_);
 }
 
-qint64 Sound::milliseconds(qint64 frames) const
+qint64 SoundData::milliseconds(qint64 frames) const
 {
     return sampleRate_ > 0 ? frames * 1000 / sampleRate_ : 0;
 }
 
-Sound Sound::load(const QString& path)
+SoundData SoundData::load(const QString& path)
 {
     try {
         return read(path);
     } catch (const std::bad_alloc&) {
-        throw Error(QString("Cannot open sound file %1: %2").arg(path, systemCause(ENOMEM)));
+        throw Failure(QString("Cannot open sound file %1: %2").arg(path, systemCause(ENOMEM)));
     }
 }
 
-Sound Sound::read(const QString& path)
+SoundData SoundData::read(const QString& path)
 {
     const auto fail = [&](const QString& cause) {
-        return Error(QString("Cannot open sound file %1: %2").arg(path, cause));
+        return Failure(QString("Cannot open sound file %1: %2").arg(path, cause));
     };
     QString cause;
     const int fd = OpenRegularFile(path, maxFileBytes, &cause);
@@ -133,13 +133,13 @@ Sound Sound::read(const QString& path)
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         throw fail(libraryCause(file.get()));
-    return Sound(info.channels, info.samplerate, info.format, std::move(samples));
+    return SoundData(info.channels, info.samplerate, info.format, std::move(samples));
 }
 
-void Sound::save(const QString& path) const
+void SoundData::save(const QString& path) const
 {
     const auto fail = [&](const QString& cause) {
-        return Error(QString("Cannot save sound file %1: %2").arg(path, cause));
+        return Failure(QString("Cannot save sound file %1: %2").arg(path, cause));
     };
     // QSaveFile writes through a symbolic link into whatever it points at. A
     // link at path is replaced instead: the sound goes to a fresh file beside
@@ -190,13 +190,13 @@ void Sound::save(const QString& path) const
     SyncFolderOf(where.absoluteFilePath());
 }
 
-void Sound::truncate(qint64 frame)
+void SoundData::truncate(qint64 frame)
 {
     if (frame >= 0 && frame < frames())
         samples_.resize(std::size_t(frame) * channels_);
 }
 
-void Sound::append(const std::vector<float>& samples)
+void SoundData::append(const std::vector<float>& samples)
 {
     if (channels_ <= 0)
         return;

@@ -7,10 +7,10 @@
 // A sound in memory: interleaved float samples with the channel count, the
 // sample rate and the libsndfile format (SF_INFO.format) of the file it came
 // from, so that saving writes it back the way it was.
-class Sound {
+class SoundData {
 public:
-    Sound() = default;
-    Sound(int channels, int sampleRate, int format, std::vector<float> samples = {});
+    SoundData() = default;
+    SoundData(int channels, int sampleRate, int format, std::vector<float> samples = {});
 
     // The bounds of what is taken for a sound. A ten-minute recording at
     // 48 kHz in stereo is 115 MB as 16-bit samples, 230 MB as floats, and 58 M
@@ -20,12 +20,12 @@ public:
     static constexpr int minSampleRate = 1000;
     static constexpr int maxSampleRate = 768000;
 
-    // Reads a whole sound file; Error "Cannot open sound file NAME: CAUSE",
+    // Reads a whole sound file; Failure "Cannot open sound file NAME: CAUSE",
     // also for anything but a regular file, a file over maxFileBytes or
     // maxSamples, and a sample rate outside minSampleRate..maxSampleRate.
-    static Sound load(const QString& path);
+    static SoundData load(const QString& path);
     // Replaces the file atomically in the sound's own format; on failure the
-    // old file stays as it was and Error "Cannot save sound file NAME: CAUSE".
+    // old file stays as it was and Failure "Cannot save sound file NAME: CAUSE".
     void save(const QString& path) const;
 
     int channels() const { return channels_; }
@@ -41,7 +41,7 @@ public:
     void append(const std::vector<float>& samples);
 
 private:
-    static Sound read(const QString& path);
+    static SoundData read(const QString& path);
 
     int channels_ = 0;
     int sampleRate_ = 0;

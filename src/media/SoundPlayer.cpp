@@ -1,7 +1,7 @@
-#include "media/MediaPlayer.h"
+#include "media/SoundPlayer.h"
 
 #include "media/AudioDevice.h"
-#include "store/Error.h"
+#include "store/Failure.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -11,42 +11,43 @@
 #include <cmath>
 #include <utility>
 
-MediaPlayer::MediaPlayer(AudioDevice& device, QObject* parent) : QObject(parent), device_(device) {}
+SoundPlayer::SoundPlayer(AudioDevice& device, QObject* parent) : QObject(parent), device_(device) {}
 
-MediaPlayer::~MediaPlayer()
+SoundPlayer::~SoundPlayer()
 {
     close();
 }
 
-void MediaPlayer::open()
+void SoundPlayer::open()
 {
     close();
-    sound_ = std::make_shared<Sound>(Sound::load(fileName_));
+    sound_ = std::make_shared<SoundData>(SoundData::load(fileName_));
     loadedFrom_ = QFileInfo(fileName_).absoluteFilePath();
     frame_ = 0;
 }
 
-void MediaPlayer::unload()
+void SoundPlayer::unload()
 {
     if (!loaded() || changed_ || recording_ || (playing_ && !device_.playbackFinished()))
         return;
     frame_ = currentFrame();
     playing_ = false;
     unloadedFrames_ = sound_->frames();
-    sound_ = std::make_shared<Sound>(sound_->channels(), sound_->sampleRate(), sound_->format());
+    sound_ =
+        std::make_shared<SoundData>(sound_->channels(), sound_->sampleRate(), sound_->format());
     unloaded_ = true;
 }
 
-void MediaPlayer::reload()
+void SoundPlayer::reload()
 {
     if (!unloaded_)
         return;
-    sound_ = std::make_shared<Sound>(Sound::load(loadedFrom_));
+    sound_ = std::make_shared<SoundData>(SoundData::load(loadedFrom_));
     unloaded_ = false;
     frame_ = std::min(frame_, sound_->frames());
 }
 
-void MediaPlayer::close()
+void SoundPlayer::close()
 {
     if (!sound_)
         return;
@@ -64,7 +65,7 @@ void MediaPlayer::close()
     unloaded_ = false;
 }
 
-void MediaPlayer::play(bool wait)
+void SoundPlayer::play(bool wait)
 {
     requireOpen();
     reload();
@@ -96,14 +97,14 @@ void MediaPlayer::play(bool wait)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void MediaPlayer::prepareRecording()
+void SoundPlayer::prepareRecording()
 {
     requireOpen();
     device_.prepareCapture(sound_->sampleRate(), sound_->channels());
     captureReady_ = true;
 }
 
-void MediaPlayer::record()
+void SoundPlayer::record()
 {
     requireOpen();
     reload();
@@ -120,7 +121,7 @@ void MediaPlayer::record()
     playing_ = false;
     if (from < sound_->frames()) {
         if (sound_.use_count() > 1)
-            sound_ = std::make_shared<Sound>(*sound_);
+            sound_ = std::make_shared<SoundData>(*sound_);
         sound_->truncate(from);
     }
     recording_ = true;
@@ -128,7 +129,7 @@ void MediaPlayer::record()
     recordedFrom_ = sound_->frames();
 }
 
-void MediaPlayer::endRecording()
+void SoundPlayer::endRecording()
 {
     if (!sound_)
         return;
@@ -146,7 +147,7 @@ void MediaPlayer::endRecording()
     captureReady_ = false;
 }
 
-void MediaPlayer::seekToStart()
+void SoundPlayer::seekToStart()
 {
     if (!sound_)
         return;
@@ -156,7 +157,7 @@ void MediaPlayer::seekToStart()
     frame_ = 0;
 }
 
-void MediaPlayer::save()
+void SoundPlayer::save()
 {
     requireOpen();
     reload();
@@ -164,13 +165,13 @@ void MediaPlayer::save()
     sound_->save(fileName_);
 }
 
-float MediaPlayer::takePeak()
+float SoundPlayer::takePeak()
 {
     collectCaptured();
     return std::exchange(peak_, 0.0f);
 }
 
-qint64 MediaPlayer::position() const
+qint64 SoundPlayer::position() const
 {
     if (!sound_)
         return 0;
@@ -179,7 +180,7 @@ qint64 MediaPlayer::position() const
     return sound_->milliseconds(currentFrame());
 }
 
-qint64 MediaPlayer::length() const
+qint64 SoundPlayer::length() const
 {
     if (!sound_)
         return 0;
@@ -187,13 +188,13 @@ qint64 MediaPlayer::length() const
     return sound_->milliseconds(frames());
 }
 
-void MediaPlayer::requireOpen() const
+void SoundPlayer::requireOpen() const
 {
     if (!sound_)
-        throw Error("No MCI device open");
+        throw Failure("No MCI device open");
 }
 
-qint64 MediaPlayer::currentFrame() const
+qint64 SoundPlayer::currentFrame() const
 {
     if (recording_)
         return sound_->frames();
@@ -201,7 +202,7 @@ qint64 MediaPlayer::currentFrame() const
     return std::clamp<qint64>(frame, 0, frames());
 }
 
-void MediaPlayer::collectCaptured() const
+void SoundPlayer::collectCaptured() const
 {
     if (!recording_)
         return;
@@ -211,6 +212,6 @@ void MediaPlayer::collectCaptured() const
     for (float sample : captured)
         peak_ = std::max(peak_, std::abs(sample));
     if (sound_.use_count() > 1)
-        sound_ = std::make_shared<Sound>(*sound_);
+        sound_ = std::make_shared<SoundData>(*sound_);
     sound_->append(captured);
 }

@@ -5,9 +5,9 @@
 
 // A failure the user is told about. The message is the text the user reads;
 // the application's event dispatch shows it (see app/Application).
-class Error : public std::exception {
+class Failure : public std::exception {
 public:
-    explicit Error(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    explicit Failure(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
     const QString& message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 

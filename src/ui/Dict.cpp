@@ -13,6 +13,7 @@
 #include "ui/Top.h"
 #include "ui/Vic.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -233,6 +234,7 @@ void TForm1::bindShortcuts()
                        void (TForm1::*run)()) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::ApplicationShortcut);
+        shortcuts_.push_back(shortcut);
         connectHandler(shortcut, &QShortcut::activated, this, [this, rule, item, run] {
             if (rule)
                 rule();
@@ -247,6 +249,26 @@ void TForm1::bindShortcuts()
         Qt::Key_F3, [this] { N1Click(); }, N102, &TForm1::N102Click);
     bind(
         Qt::Key_F4, [this] { N1Click(); }, N101, &TForm1::N101Click);
+    qApp->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a modal window is up, the main menu's keys are that window's. Qt
+    // itself blocks them there, but not while one of its popups (a completion
+    // list, a combo box's list, a context menu) has the keyboard: Esc would end
+    // the program instead of closing the popup. Claiming the key here makes Qt
+    // deliver it as an ordinary key press to the popup or the window.
+    if (event->type() == QEvent::ShortcutOverride && QApplication::activeModalWidget()) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QShortcut* shortcut : shortcuts_) {
+            if (shortcut->key() == pressed) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QStringList TForm1::terms() const

@@ -10,6 +10,7 @@ class AudioDevice;
 class MediaPlayer;
 class QAction;
 class QMenu;
+class QShortcut;
 class QStringListModel;
 class QToolButton;
 class TAboutBox;
@@ -110,6 +111,7 @@ public:
     QAction* PopupAdd;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -132,6 +134,7 @@ private:
     bool expanded_ = false;
     QStringListModel* terms_;
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
+    std::vector<QShortcut*> shortcuts_; // the main menu's keys
 };
 
 extern TForm1* Form1;

@@ -4,7 +4,9 @@
 #include "ui/InputBox.h"
 #include "ui/Windows.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -16,6 +18,26 @@ void runCentred(QMessageBox& box)
     box.adjustSize();
     centreOnScreen(&box);
     box.exec();
+}
+
+// While a path is typed, the dialog selects in its list every folder the text
+// names on the way, the shown folder itself included; a whole path through
+// the shown folder then left that folder selected beside the file, and the
+// dialog refused the two names with Open greyed out. Only entries of the shown
+// folder stay selected.
+void keepListToShownFolder(QFileDialog& dialog)
+{
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    auto* files = dialog.findChild<QAbstractItemView*>("listView");
+    if (!name || !files)
+        return;
+    QObject::connect(name, &QLineEdit::textChanged, &dialog, [files] {
+        QItemSelectionModel* selection = files->selectionModel();
+        for (const QModelIndex& selected : selection->selectedIndexes()) {
+            if (selected.parent() != files->rootIndex())
+                selection->select(selected, QItemSelectionModel::Deselect);
+        }
+    });
 }
 
 } // namespace
@@ -64,6 +86,7 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
     // A typed name of a file that does not exist is accepted; the load reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({"Файлы словарей (*.ttt)", "Все файлы (*)"});
+    keepListToShownFolder(dialog);
     if (!initialPath.isEmpty())
         dialog.selectFile(initialPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -102,6 +104,9 @@ class QtDialogsTest : public QObject {
             if (check)
                 check(window);
             act(window);
+            // A failed check leaves no window up to hang the test.
+            if (QApplication::activeModalWidget() == window)
+                window->close();
         });
     }
 
@@ -297,6 +302,63 @@ private slots:
             },
             [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
         dialogs.error("Orfelik", "File not found.");
+    }
+
+    // The dialog keeps nothing from one showing to the next and writes no
+    // settings: it opens where it is told, the working folder when it is told
+    // nothing, whatever folder it was last left in.
+    void openDialogKeepsNoConfiguration()
+    {
+        QTemporaryDir root;
+        for (const char* file : {"a/zveri.ttt", "b/ptitsy.ttt"}) {
+            QDir().mkpath(QFileInfo(root.filePath(file)).absolutePath());
+            ProgramFixture::writeFile(root.filePath(file), "a\r\n");
+        }
+        QDir().mkpath(root.filePath("working"));
+        const QString a = QDir(root.filePath("a")).absolutePath();
+        const QString b = QDir(root.filePath("b")).absolutePath();
+        const QString working = QDir(root.filePath("working")).absolutePath();
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(working);
+        auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+
+        // Left in b with a file chosen there.
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->directory().absolutePath(), a);
+            dialog->setDirectory(b);
+            dialog->selectFile(b + "/ptitsy.ttt");
+            QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.openDictionary(a + "/zveri.ttt"), std::optional(b + "/ptitsy.ttt"));
+
+        // Told nothing: the working folder, no name.
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->directory().absolutePath(), working);
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QString());
+            QCOMPARE(dialog->history(), QStringList{working});
+            dialog->reject();
+        });
+        QCOMPARE(dialogs.openDictionary({}), std::nullopt);
+
+        // Told a dictionary: its folder, its name.
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->directory().absolutePath(), a);
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "zveri.ttt");
+            dialog->reject();
+        });
+        QCOMPARE(dialogs.openDictionary(a + "/zveri.ttt"), std::nullopt);
+
+        // Qt's settings, where the dialog would keep its history and last
+        // folder, are nowhere: nothing read, nothing written.
+        QSettings settings(QSettings::UserScope, "QtProject");
+        QVERIFY(settings.allKeys().isEmpty());
+        settings.setValue("FileDialog/lastVisited", "file:///tmp");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::AccessError);
+        QVERIFY(!QFileInfo::exists(settings.fileName()));
+        const QString config =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(!settings.fileName().startsWith(config));
     }
 
     void openDialogOffersDictionariesFirst()

@@ -26,6 +26,7 @@ public:
     static Application* instance();
 
 private:
+    static void keepNoSettings();
     void reportError(const QString& message);
 
     Dialogs* dialogs_ = nullptr;

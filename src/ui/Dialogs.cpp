@@ -5,7 +5,9 @@
 #include "ui/Windows.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -87,8 +89,14 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({"Файлы словарей (*.ttt)", "Все файлы (*)"});
     keepListToShownFolder(dialog);
-    if (!initialPath.isEmpty())
+    // Only what the program tells it: Qt would otherwise open the folder where
+    // the last dialog was left.
+    if (initialPath.isEmpty()) {
+        dialog.setDirectory(QDir::currentPath());
+    } else {
+        dialog.setDirectory(QFileInfo(initialPath).absolutePath());
         dialog.selectFile(initialPath);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "ui/InputBox.h"
+#include "ui/TypeAhead.h"
 #include "ui/Windows.h"
 
 #include <QAbstractItemView>
@@ -47,6 +48,15 @@ void keepListToShownFolder(QFileDialog& dialog)
 QString QtDialogs::inputBox(const QString& caption, const QString& prompt, const QString& value)
 {
     InputBox box(caption, prompt, value);
+    box.exec();
+    return box.result();
+}
+
+QString QtDialogs::inputBoxTypedAhead(const QString& caption, const QString& prompt,
+                                      const QString& value, TypeAhead& typed)
+{
+    InputBox box(caption, prompt, value);
+    typed.handTo(box.edit());
     box.exec();
     return box.result();
 }

@@ -11,6 +11,7 @@
 #include "ui/Handler.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
+#include "ui/TypeAhead.h"
 #include "ui/Vic.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -559,14 +561,7 @@ bool TForm1::askEveryTerm(int& errorsTotal)
         int errorsOnWord = 0;
         QString answer;
         do {
-            Sound(term + ".Wav", PlayedFrom::Test);
-            if (SoundFailed) {
-                dialogs().warning("Звуковой файл, соответствующий термину " + term +
-                                  ", не найден!");
-                answer = term;
-            } else {
-                answer = dialogs().inputBox("СЛОВАРЬ", "Введи,дружок,услышанное слово", "");
-            }
+            answer = playAndAsk(term);
             if (answer != term && !answer.isEmpty()) {
                 if (answer == "0")
                     return false;
@@ -582,6 +577,19 @@ bool TForm1::askEveryTerm(int& errorsTotal)
             terms_->removeRows(pick, 1);
     }
     return true;
+}
+
+QString TForm1::playAndAsk(const QString& term)
+{
+    // The learner types as soon as the word is heard, before its box is up;
+    // that typing is held for the box, and only until the box is done.
+    std::optional<TypeAhead> typed(std::in_place);
+    Sound(term + ".Wav", PlayedFrom::Test);
+    if (!SoundFailed)
+        return dialogs().inputBoxTypedAhead("СЛОВАРЬ", "Введи,дружок,услышанное слово", "", *typed);
+    typed.reset(); // the warning takes its keys itself
+    dialogs().warning("Звуковой файл, соответствующий термину " + term + ", не найден!");
+    return term;
 }
 
 void TForm1::N15Click()

@@ -128,6 +128,8 @@ private:
     void removeTerm(int index);
     void recordTerm(const QString& term);
     bool askEveryTerm(int& errorsTotal);
+    // Plays the term and asks for it; the answer, or the term when it has no sound.
+    QString playAndAsk(const QString& term);
     void closePlayer();
     void beep();
 

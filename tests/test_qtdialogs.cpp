@@ -6,6 +6,7 @@
 #include "ui/InputBox.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
+#include "ui/TypeAhead.h"
 #include "ui/Vic.h"
 
 #include <QComboBox>
@@ -202,6 +203,44 @@ private slots:
                 QTest::keyClick(box->edit(), Qt::Key_Return);
             });
         QCOMPARE(dialogs.inputBox("СЛОВАРЬ", "Введи слово", "Полиглот"), "кот");
+    }
+
+    // What was typed ahead at the main window goes into the box once it is
+    // up, over the selected default and before what is typed there; Enter and
+    // Esc typed ahead neither answer nor close anything.
+    void inputBoxTakesWhatWasTypedAhead()
+    {
+        ProgramFixture fx;
+        Application::instance()->setDialogs(nullptr);
+        auto restore = qScopeGuard([&] { Application::instance()->setDialogs(&fx.script); });
+        TypeAhead typed;
+        // Typed at the main window, as the window system hands keys on.
+        const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_K, "к"}, {Qt::Key_Return, "\r"},
+                                                        {Qt::Key_O, "о"}, {Qt::Key_Escape, "\x1b"},
+                                                        {Qt::Key_F2, ""}, {Qt::Key_T, "т"}};
+        for (const auto& [code, text] : keys)
+            QTest::sendKeyEvent(QTest::Click, Form1->windowHandle(), code, QString::fromUtf8(text),
+                                Qt::NoModifier);
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(typed.text(), "кот");
+        // The box takes the keys still on their way before it shows.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<InputBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            auto closeBox = qScopeGuard([box] {
+                if (box->isVisible())
+                    box->close();
+            });
+            QTRY_COMPARE(box->edit()->text(), "кот");
+            type(box->edit(), "ик");
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+        });
+        poll.start(10);
+        QCOMPARE(dialogs.inputBoxTypedAhead("СЛОВАРЬ", "Введи слово", "Полиглот", typed), "котик");
+        QVERIFY(Form1->isVisible());
     }
 
     void inputBoxCancelReturnsTheDefault()

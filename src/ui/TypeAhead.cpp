@@ -35,9 +35,16 @@ bool TypeAhead::inTarget(QObject* object) const
 
 void TypeAhead::take(const QString& text)
 {
+    if (text == "\b") { // Backspace takes back the last letter typed ahead
+        if (handedOver_ && edit_)
+            edit_->backspace();
+        else if (!typed_.isEmpty())
+            typed_.removeLast();
+        return;
+    }
     for (const QChar letter : text) {
         if (!letter.isPrint())
-            return; // Enter, Esc, Tab, Backspace and the like
+            return; // Enter, Esc, Tab and the like
     }
     typed_ << text;
     if (handedOver_)

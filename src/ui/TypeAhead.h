@@ -12,8 +12,9 @@ class QWidget;
 // back every key and click meant for the program's other windows, so none of
 // them acts (no shortcut, no command), and keeps the typed text. Once the
 // input box is up and has the keyboard, the text goes into its edit field, in
-// order and before what is typed there. Enter, Esc and the other keys that are
-// no text are dropped: an answer is never sent unseen.
+// order and before what is typed there; Backspace takes back a letter. Enter,
+// Esc and the other keys that are no text are dropped: an answer is never sent
+// unseen.
 class TypeAhead : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "ui/Top.h"
 #include "ui/Vic.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringListModel>
@@ -186,6 +187,38 @@ private slots:
         } else {
             QCOMPARE(outcome.errorsTotal, beeps);
         }
+    }
+
+    // Keys typed while a word plays, before its box is up, are the start of
+    // the answer: the text keys in order, Backspace taking one back; Enter,
+    // Esc and the main menu's keys neither answer nor act. Keys typed while the box is up or after
+    // it are not handed to the next one.
+    void typingWhileTheWordPlays()
+    {
+        fx->open(fx->makeDictionary("Слова", {"кошка", "собака"}));
+        Form1->ListBox1->setFocus();
+        const std::pair<Qt::Key, QString> keys[] = {
+            {Qt::Key_unknown, "к"},   {Qt::Key_Return, "\r"}, {Qt::Key_unknown, "о"},
+            {Qt::Key_Escape, "\x1b"}, {Qt::Key_F3, {}},       {Qt::Key_F2, {}},
+            {Qt::Key_unknown, "т"},   {Qt::Key_unknown, "ы"}, {Qt::Key_Backspace, "\b"}};
+        auto typeAhead = [&] {
+            for (const auto& [key, text] : keys) {
+                QCoreApplication::postEvent(
+                    Form1->ListBox1, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+                QCoreApplication::postEvent(
+                    Form1->ListBox1, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            }
+        };
+        // The first word is asked with the keys on their way; it is answered
+        // right, and so is the second, asked with nothing typed ahead.
+        typeAhead();
+        script({"=", "="});
+        Form1->N22Click();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(fx->script.typedAhead, (QStringList{"кот", ""}));
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(fx->script.texts("input").count("Введите термин:"), 0);
+        QVERIFY(fx->script.texts("modal").contains("VicForm"));
     }
 
     void everyTermOfABigDictionaryIsDrawn()

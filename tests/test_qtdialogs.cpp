@@ -1,19 +1,96 @@
 #include "TestMain.h"
+#include "support/ProgramFixture.h"
 
 #include "ui/Dialogs.h"
+#include "ui/Error.h"
 #include "ui/InputBox.h"
+#include "ui/RecFile.h"
+#include "ui/Top.h"
+#include "ui/TypeAhead.h"
+#include "ui/Vic.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
+
+namespace {
+
+// The real dialogs, minding that none opens over another: a command that a key
+// starts while a modal window is up is noted and abandoned at its first pause.
+class NestingDialogs : public QtDialogs {
+public:
+    QStringList nested; // what was asked for while a modal window was up
+
+    QString inputBox(const QString& caption, const QString& prompt, const QString& value) override
+    {
+        return outermost("input " + prompt, value,
+                         [&] { return QtDialogs::inputBox(caption, prompt, value); });
+    }
+    void warning(const QString& text) override
+    {
+        outermost("warning", 0, [&] {
+            QtDialogs::warning(text);
+            return 0;
+        });
+    }
+    bool confirm(const QString& text) override
+    {
+        return outermost("confirm " + text, false, [&] { return QtDialogs::confirm(text); });
+    }
+    void error(const QString& title, const QString& text) override
+    {
+        outermost("error " + text, 0, [&] {
+            QtDialogs::error(title, text);
+            return 0;
+        });
+    }
+    std::optional<QString> openDictionary(const QString& initialPath) override
+    {
+        return outermost("open", std::optional<QString>(),
+                         [&] { return QtDialogs::openDictionary(initialPath); });
+    }
+    void runModal(QDialog& window) override
+    {
+        outermost(window.objectName(), 0, [&] {
+            QtDialogs::runModal(window);
+            return 0;
+        });
+    }
+
+private:
+    template <typename T, typename Show> T outermost(const QString& what, T nothing, Show show)
+    {
+        if (depth_ > 0) {
+            nested << what;
+            if (!what.startsWith("error"))
+                throw std::runtime_error("a modal window over a modal window");
+            return nothing;
+        }
+        ++depth_;
+        const T result = show();
+        --depth_;
+        return result;
+    }
+    int depth_ = 0;
+};
+
+} // namespace
 
 // The dialogs the program really shows, driven by keys while they run.
 class QtDialogsTest : public QObject {
@@ -31,6 +108,9 @@ class QtDialogsTest : public QObject {
             if (check)
                 check(window);
             act(window);
+            // A failed check leaves no window up to hang the test.
+            if (QApplication::activeModalWidget() == window)
+                window->close();
         });
     }
 
@@ -42,6 +122,70 @@ class QtDialogsTest : public QObject {
             QApplication::sendEvent(widget, &press);
             QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(letter));
             QApplication::sendEvent(widget, &release);
+        }
+    }
+
+    static void showWindow(Dialogs& real, const QString& window, const QString& folder)
+    {
+        RecForm->HomeDir = Form1->HomeDir;
+        RecForm->DictDir = folder;
+        RecForm->TargetName = "кошка.wav";
+        if (window == "open dialog")
+            real.openDictionary(folder + "/Звери.ttt");
+        else if (window == "input box")
+            real.inputBox("СЛОВАРЬ", "Введи,дружок,услышанное слово", "");
+        else if (window == "warning")
+            real.warning("Словарь с этим именем уже существует!");
+        else if (window == "confirm")
+            real.confirm("Действительно удалить термин?");
+        else if (window == "error")
+            real.error("Orfelik", "File not found.");
+        else if (window == "recorder")
+            RecForm->Execute();
+        else if (window == "reminder")
+            real.runModal(*FormError);
+        else if (window == "result")
+            real.runModal(*VicForm);
+        else if (window == "results")
+            real.runModal(*TopForm);
+        else
+            QFAIL(qPrintable("no window " + window));
+    }
+
+    // Opens a popup of the modal window as a user would.
+    static void openPopup(QWidget* modal, const QString& popup)
+    {
+        auto contextMenu = [](QWidget* widget) {
+            QVERIFY(widget);
+            const QPoint centre = widget->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, centre,
+                                    widget->mapToGlobal(centre));
+            QApplication::sendEvent(widget, &event);
+        };
+        if (popup == "completion list") {
+            auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            // The folder's files are read in the background; the list shows
+            // once they are known.
+            auto* files = modal->findChild<QAbstractItemView*>("listView");
+            QVERIFY(files);
+            QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) > 1);
+            name->setFocus();
+            name->clear();
+            type(name, "кот");
+        } else if (popup == "file types" || popup == "look in") {
+            auto* combo = modal->findChild<QComboBox*>(popup == "file types" ? "fileTypeCombo"
+                                                                             : "lookInCombo");
+            QVERIFY(combo);
+            combo->showPopup();
+        } else if (popup == "name menu") {
+            contextMenu(modal->findChild<QLineEdit*>("fileNameEdit"));
+        } else if (popup == "file list menu") {
+            auto* list = modal->findChild<QAbstractItemView*>("listView");
+            QVERIFY(list);
+            contextMenu(list->viewport());
+        } else if (popup == "edit menu") {
+            contextMenu(modal->findChild<QLineEdit*>("Edit"));
         }
     }
 
@@ -62,6 +206,44 @@ private slots:
                 QTest::keyClick(box->edit(), Qt::Key_Return);
             });
         QCOMPARE(dialogs.inputBox("СЛОВАРЬ", "Введи слово", "Полиглот"), "кот");
+    }
+
+    // What was typed ahead at the main window goes into the box once it is
+    // up, over the selected default and before what is typed there; Enter and
+    // Esc typed ahead neither answer nor close anything.
+    void inputBoxTakesWhatWasTypedAhead()
+    {
+        ProgramFixture fx;
+        Application::instance()->setDialogs(nullptr);
+        auto restore = qScopeGuard([&] { Application::instance()->setDialogs(&fx.script); });
+        TypeAhead typed;
+        // Typed at the main window, as the window system hands keys on.
+        const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_K, "к"}, {Qt::Key_Return, "\r"},
+                                                        {Qt::Key_O, "о"}, {Qt::Key_Escape, "\x1b"},
+                                                        {Qt::Key_F2, ""}, {Qt::Key_T, "т"}};
+        for (const auto& [code, text] : keys)
+            QTest::sendKeyEvent(QTest::Click, Form1->windowHandle(), code, QString::fromUtf8(text),
+                                Qt::NoModifier);
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(typed.text(), "кот");
+        // The box takes the keys still on their way before it shows.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<InputBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            auto closeBox = qScopeGuard([box] {
+                if (box->isVisible())
+                    box->close();
+            });
+            QTRY_COMPARE(box->edit()->text(), "кот");
+            type(box->edit(), "ик");
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+        });
+        poll.start(10);
+        QCOMPARE(dialogs.inputBoxTypedAhead("СЛОВАРЬ", "Введи слово", "Полиглот", typed), "котик");
+        QVERIFY(Form1->isVisible());
     }
 
     void inputBoxCancelReturnsTheDefault()
@@ -366,6 +548,63 @@ private slots:
         QCOMPARE(shown, title);
     }
 
+    // The dialog keeps nothing from one showing to the next and writes no
+    // settings: it opens where it is told, the working folder when it is told
+    // nothing, whatever folder it was last left in.
+    void openDialogKeepsNoConfiguration()
+    {
+        QTemporaryDir root;
+        for (const char* file : {"a/zveri.ttt", "b/ptitsy.ttt"}) {
+            QDir().mkpath(QFileInfo(root.filePath(file)).absolutePath());
+            ProgramFixture::writeFile(root.filePath(file), "a\r\n");
+        }
+        QDir().mkpath(root.filePath("working"));
+        const QString a = QDir(root.filePath("a")).absolutePath();
+        const QString b = QDir(root.filePath("b")).absolutePath();
+        const QString working = QDir(root.filePath("working")).absolutePath();
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(working);
+        auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+
+        // Left in b with a file chosen there.
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->directory().absolutePath(), a);
+            dialog->setDirectory(b);
+            dialog->selectFile(b + "/ptitsy.ttt");
+            QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.openDictionary(a + "/zveri.ttt"), std::optional(b + "/ptitsy.ttt"));
+
+        // Told nothing: the working folder, no name.
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->directory().absolutePath(), working);
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QString());
+            QCOMPARE(dialog->history(), QStringList{working});
+            dialog->reject();
+        });
+        QCOMPARE(dialogs.openDictionary({}), std::nullopt);
+
+        // Told a dictionary: its folder, its name.
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->directory().absolutePath(), a);
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "zveri.ttt");
+            dialog->reject();
+        });
+        QCOMPARE(dialogs.openDictionary(a + "/zveri.ttt"), std::nullopt);
+
+        // Qt's settings, where the dialog would keep its history and last
+        // folder, are nowhere: nothing read, nothing written.
+        QSettings settings(QSettings::UserScope, "QtProject");
+        QVERIFY(settings.allKeys().isEmpty());
+        settings.setValue("FileDialog/lastVisited", "file:///tmp");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::AccessError);
+        QVERIFY(!QFileInfo::exists(settings.fileName()));
+        const QString config =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(!settings.fileName().startsWith(config));
+    }
+
     void openDialogOffersDictionariesFirst()
     {
         QTemporaryDir dir;
@@ -386,6 +625,212 @@ private slots:
 
         whenShown<QFileDialog>({}, [](QFileDialog* dialog) { dialog->reject(); });
         QCOMPARE(dialogs.openDictionary({}), std::nullopt);
+    }
+
+    // Every way of naming a file opens it: typed letter by letter over what
+    // the dialog offers, with the completion list showing or gone, or picked
+    // from that list. The dialog comes up with the folder's zveri.ttt, as
+    // after opening that dictionary.
+    void openDialogTakesTypedNames_data()
+    {
+        QTest::addColumn<QString>("typed");  // "<d>" is the shown folder's absolute path
+        QTest::addColumn<QString>("chosen"); // relative to the folders' parent
+        QTest::addColumn<QString>("how");    // "list shown", "no list", or "picked" from the list
+
+        const std::pair<const char*, std::pair<const char*, const char*>> names[] = {
+            {"bare name", {"zveri.ttt", "d/zveri.ttt"}},
+            {"bare name of another", {"ptitsy.ttt", "d/ptitsy.ttt"}},
+            {"full path in the shown folder", {"<d>/zveri.ttt", "d/zveri.ttt"}},
+            {"full path of another in the shown folder", {"<d>/ptitsy.ttt", "d/ptitsy.ttt"}},
+            {"full path below the shown folder", {"<d>/sub/zhuki.ttt", "d/sub/zhuki.ttt"}},
+            {"full path into another folder", {"<d>/../e/ryby.ttt", "e/ryby.ttt"}},
+            {"relative path down", {"sub/zhuki.ttt", "d/sub/zhuki.ttt"}},
+            {"relative path up", {"../e/ryby.ttt", "e/ryby.ttt"}},
+            {"missing bare name", {"novyi.ttt", "d/novyi.ttt"}},
+            {"missing full path", {"<d>/novyi.ttt", "d/novyi.ttt"}},
+        };
+        for (const auto& [what, name] : names) {
+            for (const char* how : {"list shown", "no list"})
+                QTest::addRow("%s, %s", what, how) << name.first << name.second << how;
+        }
+        QTest::addRow("bare name, picked") << "zveri.ttt"
+                                           << "d/zveri.ttt"
+                                           << "picked";
+        QTest::addRow("full path in the shown folder, picked") << "<d>/zveri.ttt"
+                                                               << "d/zveri.ttt"
+                                                               << "picked";
+    }
+    void openDialogTakesTypedNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, how);
+        QTemporaryDir root;
+        for (const char* file : {"d/zveri.ttt", "d/ptitsy.ttt", "d/sub/zhuki.ttt", "e/ryby.ttt"}) {
+            QDir().mkpath(QFileInfo(root.filePath(file)).absolutePath());
+            ProgramFixture::writeFile(root.filePath(file), "a\r\n");
+        }
+        const QString shown = QDir(root.filePath("d")).absolutePath();
+        typed.replace("<d>", shown);
+
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            auto closeAll = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            QCOMPARE(name->text(), "zveri.ttt");
+            // The folder's files are read in the background.
+            auto* files = dialog->findChild<QAbstractItemView*>("listView");
+            QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 3);
+            name->setFocus();
+            name->selectAll();
+            // Picking from the list: all but the last letters typed, then the
+            // list's first entry taken.
+            const QString letters = how == "picked" ? typed.chopped(4) : typed;
+            for (const QChar letter : letters) {
+                type(name, letter);
+                if (how != "no list")
+                    QTest::qWait(20);
+            }
+            if (how == "picked") {
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+            }
+            if (QWidget* list = QApplication::activePopupWidget(); list && how == "no list")
+                list->hide();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            QVERIFY(buttons->button(QDialogButtonBox::Open)->isEnabled());
+            QWidget* keyboard = QApplication::activePopupWidget();
+            QTest::keyClick(keyboard ? keyboard : name, Qt::Key_Return);
+            QTRY_VERIFY(!dialog->isVisible());
+        });
+        const std::optional<QString> got = dialogs.openDictionary(shown + "/zveri.ttt");
+        QVERIFY(got);
+        QCOMPARE(QFileInfo(*got).absoluteFilePath(),
+                 QFileInfo(root.filePath(chosen)).absoluteFilePath());
+    }
+
+    // The main menu's keys (Esc, F2, F3, F4) never act while a modal window is
+    // up, also while one of its popups (a completion list, a combo box's list,
+    // a context menu) has the keyboard: Esc closes the popup, a second Esc the
+    // window.
+    void mainMenuKeysWaitForModalWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("escCloses"); // the recorder takes Esc as a key to record with
+
+        const std::pair<const char*, QStringList> windows[] = {
+            {"open dialog",
+             {"", "completion list", "file types", "look in", "name menu", "file list menu"}},
+            {"input box", {"", "edit menu"}},
+            {"warning", {""}},
+            {"confirm", {""}},
+            {"error", {""}},
+            {"recorder", {""}},
+            {"reminder", {""}},
+            {"result", {""}},
+            {"results", {""}},
+        };
+        const std::pair<const char*, Qt::Key> keys[] = {
+            {"Esc", Qt::Key_Escape}, {"F2", Qt::Key_F2}, {"F3", Qt::Key_F3}, {"F4", Qt::Key_F4}};
+        for (const auto& [window, popups] : windows) {
+            for (const QString& popup : popups) {
+                for (const auto& [name, key] : keys) {
+                    QTest::addRow("%s, %s%s", window,
+                                  qPrintable(popup.isEmpty() ? "" : popup + ", "), name)
+                        << window << popup << int(key) << (QString(window) != "recorder");
+                }
+            }
+        }
+    }
+    void mainMenuKeysWaitForModalWindows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, popup);
+        QFETCH(int, key);
+        QFETCH(bool, escCloses);
+
+        // A dictionary is open and a term selected, so every one of the keys
+        // would act from the main window.
+        ProgramFixture fx;
+        fx.open(fx.makeDictionary("Звери", {"кошка", "кот"}));
+        QVERIFY(Form1->expanded());
+        Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(0, 0));
+        QVERIFY(Form1->N22->isEnabled());
+        const QString folder = QFileInfo(Form1->DictFile).absolutePath();
+        ProgramFixture::writeFile(folder + "/котёнок.ttt", {});
+
+        NestingDialogs real;
+        Application::instance()->setDialogs(&real);
+        auto restore = qScopeGuard([&] { Application::instance()->setDialogs(&fx.script); });
+
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            // Whatever happens, no modal window stays up to hang the test.
+            auto closeAll = qScopeGuard([] {
+                if (QWidget* popupShown = QApplication::activePopupWidget())
+                    popupShown->close();
+                while (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            QWidget* modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            QWindow* keyboard = modal->windowHandle(); // the window the keys are typed in
+            QVERIFY(keyboard);
+            bool pressed = false;
+            auto pressKey = [&] {
+                auto closePopup = qScopeGuard([] {
+                    if (QWidget* popupShown = QApplication::activePopupWidget())
+                        popupShown->close();
+                });
+                QPointer<QWidget> shown =
+                    QApplication::activePopupWidget(); // a menu goes when closed
+                QVERIFY(popup.isEmpty() || shown);
+                QTest::keyClick(keyboard, Qt::Key(key));
+                pressed = true;
+                if (key == Qt::Key_Escape)
+                    QTRY_VERIFY(!shown || !shown->isVisible());
+            };
+            if (popup.isEmpty()) {
+                pressKey();
+            } else {
+                // Some popups run an event loop of their own until they close.
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    if (QApplication::activePopupWidget()) {
+                        poll.stop();
+                        pressKey();
+                    }
+                });
+                poll.start(10);
+                openPopup(modal, popup);
+                QTRY_VERIFY(pressed);
+            }
+            QCOMPARE(real.nested.join(" | "), QString());
+            QVERIFY(Form1->isVisible());
+            QVERIFY(Form1->expanded());
+            if (key != Qt::Key_Escape || (!escCloses && popup.isEmpty())) {
+                QCOMPARE(QApplication::activeModalWidget(), modal);
+                return;
+            }
+            if (!popup.isEmpty()) {
+                QCOMPARE(QApplication::activeModalWidget(), modal);
+                QTest::keyClick(keyboard, Qt::Key_Escape);
+            }
+            QTRY_VERIFY(!modal->isVisible());
+            QVERIFY(Form1->isVisible());
+            ran = true;
+        });
+        showWindow(real, window, folder);
+        QCOMPARE(real.nested.join(" | "), QString());
+        QVERIFY(Form1->isVisible());
+        if (key == Qt::Key_Escape && escCloses)
+            QVERIFY(ran);
     }
 };
 

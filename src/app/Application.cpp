@@ -5,12 +5,14 @@
 #include "ui/Dialogs.h"
 
 #include <QFileInfo>
+#include <QSettings>
 #include <new>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), qtDialogs_(std::make_unique<QtDialogs>())
 {
     Q_INIT_RESOURCE(assets);
+    keepNoSettings();
     dialogs_ = qtDialogs_.get();
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("org.example.orfelik");
@@ -18,6 +20,18 @@ Application::Application(int& argc, char** argv)
 }
 
 Application::~Application() = default;
+
+void Application::keepNoSettings()
+{
+    // The program has no configuration, but Qt's open dialog reads its history
+    // and last folder from the user's QtProject.conf and writes them back each
+    // time one closes. Settings go to a folder that cannot exist (a path under
+    // a device file), so there is nothing to read and every write fails.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, "/dev/null");
+    }
+}
 
 Application* Application::instance()
 {

@@ -38,6 +38,8 @@ public:
     static Application* instance();
 
 private:
+    static void keepNoSettings();
+
     Dialogs* dialogs_ = nullptr;
     std::unique_ptr<Dialogs> qtDialogs_;
 };

@@ -2,9 +2,14 @@
 
 #include "app/Application.h"
 #include "ui/InputBox.h"
+#include "ui/TypeAhead.h"
 #include "ui/Windows.h"
 
+#include <QAbstractItemView>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,11 +25,40 @@ void runCentred(QMessageBox& box)
     box.exec();
 }
 
+// While a path is typed, the dialog selects in its list every folder the text
+// names on the way, the shown folder itself included; a whole path through
+// the shown folder then left that folder selected beside the file, and the
+// dialog refused the two names with Open greyed out. Only entries of the shown
+// folder stay selected.
+void keepListToShownFolder(QFileDialog& dialog)
+{
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    auto* files = dialog.findChild<QAbstractItemView*>("listView");
+    if (!name || !files)
+        return;
+    QObject::connect(name, &QLineEdit::textChanged, &dialog, [files] {
+        QItemSelectionModel* selection = files->selectionModel();
+        for (const QModelIndex& selected : selection->selectedIndexes()) {
+            if (selected.parent() != files->rootIndex())
+                selection->select(selected, QItemSelectionModel::Deselect);
+        }
+    });
+}
+
 } // namespace
 
 QString QtDialogs::inputBox(const QString& caption, const QString& prompt, const QString& value)
 {
     InputBox box(caption, prompt, value);
+    box.exec();
+    return box.result();
+}
+
+QString QtDialogs::inputBoxTypedAhead(const QString& caption, const QString& prompt,
+                                      const QString& value, TypeAhead& typed)
+{
+    InputBox box(caption, prompt, value);
+    typed.handTo(box.edit());
     box.exec();
     return box.result();
 }
@@ -66,8 +100,15 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
     // A typed name of a file that does not exist is accepted; the load reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({"Файлы словарей (*.ttt)", "Все файлы (*)"});
-    if (!initialPath.isEmpty())
+    keepListToShownFolder(dialog);
+    // Only what the program tells it: Qt would otherwise open the folder where
+    // the last dialog was left.
+    if (initialPath.isEmpty()) {
+        dialog.setDirectory(QDir::currentPath());
+    } else {
+        dialog.setDirectory(QFileInfo(initialPath).absolutePath());
         dialog.selectFile(initialPath);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -4,6 +4,7 @@
 #include <optional>
 
 class QDialog;
+class TypeAhead;
 
 // Every modal pause of a command goes through this interface, so a test can
 // script a whole command: the answers to type, the warnings said, the windows
@@ -15,6 +16,15 @@ public:
     // Caption, prompt and default; Cancel returns the default unchanged.
     virtual QString inputBox(const QString& caption, const QString& prompt,
                              const QString& value) = 0;
+    // An input box that first takes what was typed ahead of it: the keys typed
+    // while the dictation's word played go into it, after the default has
+    // been selected, as if typed there.
+    virtual QString inputBoxTypedAhead(const QString& caption, const QString& prompt,
+                                       const QString& value, TypeAhead& typed)
+    {
+        (void)typed;
+        return inputBox(caption, prompt, value);
+    }
     // "Warning" with an exclamation icon and OK.
     virtual void warning(const QString& text) = 0;
     // "Confirm" with a question icon; true only for Yes.
@@ -30,6 +40,8 @@ public:
 class QtDialogs : public Dialogs {
 public:
     QString inputBox(const QString& caption, const QString& prompt, const QString& value) override;
+    QString inputBoxTypedAhead(const QString& caption, const QString& prompt, const QString& value,
+                               TypeAhead& typed) override;
     void warning(const QString& text) override;
     bool confirm(const QString& text) override;
     void error(const QString& title, const QString& text) override;

@@ -14,10 +14,12 @@
 #include "ui/Handler.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
+#include "ui/TypeAhead.h"
 #include "ui/Vic.h"
 #include "ui/WindowGeometry.h"
 #include "ui/Windows.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -291,6 +294,7 @@ void TForm1::bindShortcuts()
                        void (TForm1::*run)()) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::ApplicationShortcut);
+        shortcuts_.push_back(shortcut);
         connectHandler(shortcut, &QShortcut::activated, this, [this, rule, item, run] {
             if (rule)
                 rule();
@@ -305,6 +309,26 @@ void TForm1::bindShortcuts()
         Qt::Key_F3, [this] { N1Click(); }, N102, &TForm1::N102Click);
     bind(
         Qt::Key_F4, [this] { N1Click(); }, N101, &TForm1::N101Click);
+    qApp->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a modal window is up, the main menu's keys are that window's. Qt
+    // itself blocks them there, but not while one of its popups (a completion
+    // list, a combo box's list, a context menu) has the keyboard: Esc would end
+    // the program instead of closing the popup. Claiming the key here makes Qt
+    // deliver it as an ordinary key press to the popup or the window.
+    if (event->type() == QEvent::ShortcutOverride && QApplication::activeModalWidget()) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QShortcut* shortcut : shortcuts_) {
+            if (shortcut->key() == pressed) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QStringList TForm1::terms() const
@@ -691,16 +715,28 @@ void TForm1::N22Click()
     const int wordCount = terms_->rowCount();
     Collapse();
 
+    // The learner types as soon as the word is heard, before its box is up;
+    // that typing is held from the word's playing until its box is done.
+    std::optional<TypeAhead> typed;
     const Dictation dictation({
         .play =
-            [this](const QString& term) {
+            [this, &typed](const QString& term) {
+                typed.emplace();
                 Sound(term + ".Wav", PlayedFrom::Test);
-                if (SoundFailed)
+                if (SoundFailed) {
+                    typed.reset(); // the warning takes its keys itself
                     dialogs().warning("Звуковой файл, соответствующий термину " + term +
                                       ", не найден!");
+                }
                 return !SoundFailed;
             },
-        .ask = [] { return dialogs().inputBox("СЛОВАРЬ", "Введи,дружок,услышанное слово", ""); },
+        .ask =
+            [&typed] {
+                const QString answer = dialogs().inputBoxTypedAhead(
+                    "СЛОВАРЬ", "Введи,дружок,услышанное слово", "", *typed);
+                typed.reset();
+                return answer;
+            },
         .beep = [this] { beep(); },
         .remind = [](const QString& term) { FormError->Remind(term); },
     });

@@ -11,6 +11,7 @@ class AudioDevice;
 class SoundPlayer;
 class QAction;
 class QMenu;
+class QShortcut;
 class QStringListModel;
 class QToolButton;
 class TAboutBox;
@@ -119,6 +120,7 @@ public:
     QAction* PopupAdd;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -159,6 +161,7 @@ private:
     // The file's bytes as this copy last wrote them, when it did.
     std::optional<QByteArray> onDiskBytes_;
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
+    std::vector<QShortcut*> shortcuts_; // the main menu's keys
 };
 
 extern TForm1* Form1;

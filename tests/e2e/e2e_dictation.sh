@@ -4,7 +4,8 @@
 # right at first asking, and the finished test adds its row to the results
 # log, byte for byte. A second dictation, abandoned with "0", expands the
 # window again and changes no file; a third, without errors, logs the default
-# name in front of the first row.
+# name in front of the first row: its answer is begun while the word still
+# plays, with Enter and Esc typed in between that do nothing.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/hearing.sh"
 program=$1
@@ -180,9 +181,18 @@ e2e_log "\"0\" abandoned the dictation: the window is expanded, the files unchan
 
 # --- A dictation without errors, under the default name ----------------------
 
+# The learner types while the word still plays (two seconds of it): the letters
+# go into the box that follows, in order; Enter and Esc typed then do nothing.
+sox "$demo/собака.wav" "$home/Слово/кошка.wav" pad 0 2
 e2e_key "$main" F2
+e2e_type "$main" "ко"
+xdotool key --clearmodifiers Return Escape
+e2e_type "$main" "ш"
+[ -z "$(e2e_find_window "СЛОВАРЬ")" ] || e2e_fail "the box was up before the typing ahead ended"
 box=$(wait_new_window "СЛОВАРЬ" "" 30)
-answer "$box" "кошка"
+e2e_program_gone && e2e_fail "Esc typed while the word played ended the program"
+answer "$box" "ка"
+e2e_log "\"кош\" typed while the word played, \"ка\" in its box: the answer was right"
 prompt=$(wait_untitled 20)
 e2e_key "$prompt" Return
 result=$(e2e_wait_window "Результат." 20)

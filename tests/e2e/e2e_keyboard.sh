@@ -2,13 +2,17 @@
 #
 # Space on the focused open button opens the demo dictionary; Shift+Tab goes to
 # the term list and Down plays its first word, heard on the speakers; the
-# one-word dictionary "Одно" is opened the same way and F2 takes a dictation of
-# it: the word is heard, typed and accepted, the learner's name is given and
-# the result dialog closed with Enter. The results window is reached through
+# one-word dictionary "Одно" is opened the same way. In the open dialog the
+# main menu's keys leave its completion list alone and Esc closes the list
+# before the dialog; the dialog comes up with the dictionary, opens it by Enter
+# and by its whole path typed, and after Close it opens in the working folder,
+# not where it was last left. F2 takes a dictation of it: the word is heard,
+# typed and accepted, the learner's name is given and the result dialog closed
+# with Enter. The results window is reached through
 # the menu bar (Alt, arrows, Enter) and closed with Esc after Tab has been to
 # its buttons; the About window is opened the same way and closed with Enter;
 # the results log's first line is the dictation's; Esc ends the program with
-# status 0.
+# status 0, having written nothing in the user's home.
 source "$(dirname "$0")/lib.sh"
 program=$1
 # The name's input box has no caption of its own (lib.sh).
@@ -64,8 +68,20 @@ menu_command() {
     e2e_key "$main" "$@"
 }
 
+# program_windows: how many windows of the program are mapped, popups included.
+program_windows() { xdotool search --onlyvisible --class "^$class\$" 2>/dev/null | wc -l; }
+program_windows_above() { (($(program_windows) > $1)); }
+program_windows_at() { (($(program_windows) == $1)); }
+# shown NAME: a window titled NAME is up.
+shown() { [ -n "$(e2e_find_window "$1")" ]; }
+
+# The program gets a user's home and configuration folder of its own, so that
+# whatever it would write there is seen.
+user="$E2E_TMP/user"
+mkdir -p "$user"
+
 started=$SECONDS
-e2e_run_program "$program" "$home"
+HOME=$user XDG_CONFIG_HOME=$user/.config e2e_run_program "$program" "$home"
 main=$(e2e_wait_main 60)
 
 # The open button has the focus when the program starts.
@@ -87,6 +103,59 @@ e2e_log "Down in the term list played \"$first\""
 e2e_key "$main" Tab
 e2e_open_dictionary "$main" "$home/Одно/Одно.ttt"
 e2e_log "the one-word dictionary is open"
+
+# The open dialog's completion list has the keyboard: the main menu's keys are
+# the dialog's, not the main window's. F2 (a term list to test), F4 (a term
+# selected) and F3 start nothing; Esc closes the list, a second Esc the dialog.
+e2e_key "$main" space
+dialog=$(e2e_wait_window "Open" 30)
+e2e_wait_height "$main" 76 10
+e2e_key "$dialog" ctrl+a
+before=$(program_windows)
+e2e_type "$dialog" "$home/Од"
+e2e_wait_until 10 "the completion list" program_windows_above "$before"
+# Straight to the keyboard: focusing the dialog again could close the list.
+xdotool key --clearmodifiers F2 F3 F4
+xdotool key --clearmodifiers Escape
+e2e_wait_until 10 "the completion list to close" program_windows_at "$before"
+e2e_program_gone && e2e_fail "Esc in the completion list ended the program"
+for other in "СЛОВАРЬ" "Confirm" "Результат."; do
+    shown "$other" && e2e_fail "a main menu key opened \"$other\" over the open dialog"
+done
+shown "Open" || e2e_fail "Esc in the completion list closed the open dialog"
+e2e_key "$dialog" Escape
+e2e_wait_gone "Open" 10
+e2e_wait_height "$main" 300 10
+e2e_log "the main menu's keys left the completion list and the dialog alone"
+
+# The dialog comes up with the dictionary in its folder: Enter opens it again,
+# and so does its whole path typed over it.
+e2e_key "$main" space
+dialog=$(e2e_wait_window "Open" 30)
+e2e_key "$dialog" Return
+e2e_wait_gone "Open" 10
+e2e_wait_height "$main" 300 10
+e2e_open_dictionary "$main" "$home/Одно/Одно.ttt"
+e2e_log "Enter and the whole path typed opened the dictionary the dialog showed"
+
+# The dialog keeps nothing: left in the home folder and cancelled, then after
+# Close it opens in the working folder (the dictionary's), where the bare name
+# is found.
+e2e_key "$main" space
+dialog=$(e2e_wait_window "Open" 30)
+e2e_key "$dialog" ctrl+a
+before=$(program_windows)
+e2e_type "$dialog" "$home/"
+e2e_wait_until 10 "the completion list" program_windows_above "$before"
+xdotool key --clearmodifiers Escape
+e2e_wait_until 10 "the completion list to close" program_windows_at "$before"
+e2e_key "$dialog" Return Escape
+e2e_wait_gone "Open" 10
+e2e_wait_height "$main" 300 10
+menu_command Down Down Return # Словарь → Закрыть
+e2e_wait_height "$main" 76 10
+e2e_open_dictionary "$main" "Одно.ttt"
+e2e_log "after Close the dialog opened in the working folder"
 
 # The dictation: the word is played before its input box shows.
 e2e_listen "$E2E_TMP/heard-test.wav"
@@ -141,4 +210,7 @@ e2e_log "the About window opened from the menu and closed with Enter"
 e2e_key "$main" Escape
 e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"
 e2e_wait_gone "Орфелик" 5
+# The program has no configuration: nothing of it in the user's folders.
+written=$(find "$user" -mindepth 1 -printf '%P ')
+[ -z "$written" ] || e2e_fail "the program wrote in the user's home: $written"
 e2e_log "the program ended with status 0 after $((SECONDS - started))s"

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/TypeAhead.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -78,6 +79,16 @@ public:
         }
         const std::optional<QString> scripted = take(inputs, "input box");
         return scripted ? *scripted : value;
+    }
+    // What each typed-ahead input box was handed, in order.
+    QStringList typedAhead;
+    QString inputBoxTypedAhead(const QString& caption, const QString& prompt, const QString& value,
+                               TypeAhead& typed) override
+    {
+        // The box's own event loop would deliver what is still on its way.
+        QCoreApplication::processEvents();
+        typedAhead << typed.text();
+        return inputBox(caption, prompt, value);
     }
     void warning(const QString& text) override
     {

@@ -35,18 +35,9 @@ SAVE_BUTTON=(92 76)
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 heard() { "$probe" heard speakers.monitor "$@"; }
 
-untitled_window() {
-    local wid
-    for wid in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-        e2e_output_has '^WM_CLASS.*"orfelik"' xprop -id "$wid" WM_CLASS || continue
-        echo "$wid"
-        return 0
-    done
-    return 1
-}
 wait_untitled() {
     local wid="" deadline=$((SECONDS + 30))
-    until wid=$(untitled_window); do
+    until wid=$(e2e_untitled_box); do
         ((SECONDS < deadline)) || e2e_fail "no input box after 30s"
         sleep 0.05
     done

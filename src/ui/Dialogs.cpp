@@ -51,7 +51,7 @@ QString QtDialogs::inputBox(const QString& caption, const QString& prompt, const
 {
     InputBox box(caption, prompt, value);
     box.exec();
-    return box.result();
+    return box.answer();
 }
 
 QString QtDialogs::inputBoxTypedAhead(const QString& caption, const QString& prompt,
@@ -60,7 +60,7 @@ QString QtDialogs::inputBoxTypedAhead(const QString& caption, const QString& pro
     InputBox box(caption, prompt, value);
     typed.handTo(box.edit());
     box.exec();
-    return box.result();
+    return box.answer();
 }
 
 void QtDialogs::warning(const QString& text)

@@ -105,7 +105,7 @@ void InputBox::refuse(const QString& why)
     QToolTip::showText(mapToGlobal(QPoint(edit_->x(), height())), why, edit_, {}, 4000);
 }
 
-QString InputBox::result() const
+QString InputBox::answer() const
 {
     return QDialog::result() == Accepted ? edit_->text() : default_;
 }

@@ -16,7 +16,7 @@ public:
              QWidget* parent = nullptr);
 
     // The edited text after OK, the default after Cancel or the close box.
-    QString result() const;
+    QString answer() const;
 
     QLineEdit* edit() const { return edit_; }
 

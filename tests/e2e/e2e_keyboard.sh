@@ -69,6 +69,7 @@ menu_command() {
 }
 
 # program_windows: how many windows of the program are mapped, popups included.
+class=$(basename "$program")
 program_windows() { xdotool search --onlyvisible --class "^$class\$" 2>/dev/null | wc -l; }
 program_windows_above() { (($(program_windows) > $1)); }
 program_windows_at() { (($(program_windows) == $1)); }
@@ -109,7 +110,7 @@ e2e_log "the one-word dictionary is open"
 # selected) and F3 start nothing; Esc closes the list, a second Esc the dialog.
 e2e_key "$main" space
 dialog=$(e2e_wait_window "Open" 30)
-e2e_wait_height "$main" 76 10
+e2e_wait_height "$main" "$(e2e_collapsed_height)" 10
 e2e_key "$dialog" ctrl+a
 before=$(program_windows)
 e2e_type "$dialog" "$home/Од"
@@ -153,7 +154,7 @@ e2e_key "$dialog" Return Escape
 e2e_wait_gone "Open" 10
 e2e_wait_height "$main" 300 10
 menu_command Down Down Return # Словарь → Закрыть
-e2e_wait_height "$main" 76 10
+e2e_wait_height "$main" "$(e2e_collapsed_height)" 10
 e2e_open_dictionary "$main" "Одно.ttt"
 e2e_log "after Close the dialog opened in the working folder"
 

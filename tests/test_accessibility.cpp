@@ -351,8 +351,10 @@ private slots:
     void glyphsAreSvg_data()
     {
         QTest::addColumn<QString>("file");
+        // The glyphs' sources, from which scripts/icons draws the toolbar's PNGs.
+        const QString glyphs = qEnvironmentVariable("ORFELIK_SOURCE_DIR") + "/assets/glyphs/";
         for (const char* glyph : {"open", "create", "exit", "add", "erase", "start", "results"})
-            QTest::addRow("%s", glyph) << QString(":/glyphs/%1.svg").arg(glyph);
+            QTest::addRow("%s", glyph) << glyphs + glyph + ".svg";
         QTest::addRow("about picture") << ":/pictures/about.svg";
     }
     void glyphsAreSvg()
@@ -375,7 +377,13 @@ private slots:
         withWindow("main", [](QWidget& window) {
             for (QToolButton* button : toolbar(window)) {
                 QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
-                QCOMPARE(button->icon().pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+                // Drawn ahead for each usual screen scale, so none is a blurred
+                // enlargement of a smaller one.
+                for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+                    const QPixmap pixmap = button->icon().pixmap(QSize(16, 16), ratio);
+                    QCOMPARE(pixmap.size(), QSize(16, 16) * ratio);
+                    QCOMPARE(pixmap.devicePixelRatio(), ratio);
+                }
             }
         });
     }

@@ -47,9 +47,12 @@ void Program::createWindows()
 {
     if (recForm_)
         return;
-    // Drawing the program's icon from its SVG costs about as much as setting up
-    // the main window, and nothing needs it for the first paint.
-    QApplication::setWindowIcon(QIcon(":/orfelik.svg"));
+    // The program's icon, in the sizes the desktop's icon theme has; nothing
+    // needs it for the first paint.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/orfelik-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     formError_ = std::make_unique<TFormError>();
     FormError = formError_.get();
     topForm_ = std::make_unique<TTopForm>();

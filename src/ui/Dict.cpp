@@ -221,7 +221,13 @@ void TForm1::buildToolbar(QWidget* panel)
         auto* button = new GlyphButton(panel);
         button->setObjectName(spec.name);
         button->setGeometry(spec.x, 4, 25, 25);
-        button->setIcon(QIcon(QString(":/glyphs/%1.svg").arg(spec.glyph)));
+        // Drawn ahead from the SVG sources (scripts/icons) for the usual screen
+        // scales: loading the SVG engine would cost the first paint.
+        QIcon glyph;
+        for (int size : {16, 24, 32, 48})
+            glyph.addFile(QString(":/glyphs/png/%1-%2.png").arg(spec.glyph).arg(size),
+                          QSize(size, size));
+        button->setIcon(glyph);
         button->setIconSize(QSize(16, 16));
         button->setToolTip(spec.tip);
         button->setAccessibleName(spec.tip);

@@ -55,10 +55,19 @@ private:
     qint64 frame_ = 0;
 };
 
+// Written a second at a time: one 23 MB buffer freed here would raise the
+// allocator's threshold for giving memory back, and so the figure measured.
 void writeLongSound(const QString& path)
 {
-    SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
-                      SoundFiles::sine(60 * 48000, 2, 0.005, 0.3f));
+    SF_INFO info{};
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.channels = 2;
+    info.samplerate = 48000;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    const std::vector<float> second = SoundFiles::sine(48000, 2, 0.005, 0.3f);
+    for (int s = 0; s < 60; ++s)
+        sf_writef_float(file, second.data(), 48000);
+    sf_close(file);
 }
 
 // Prints the resident set a second after the window showed, then quits.

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "support/FakeAudioDevice.h"
+#include "support/Files.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
@@ -478,8 +479,7 @@ private slots:
         } else if (where == "file") {
             form->DictDir = home->filePath("Nado.wav");
         } else {
-            if (geteuid() == 0)
-                QSKIP("root writes into read-only folders");
+            RUN_AS_NOBODY_WHEN_ROOT(); // root writes into read-only folders
             QVERIFY(QFile::setPermissions(dictDir(), QFile::ReadOwner | QFile::ExeOwner));
         }
         execute([&] { run({"left press", "left release", "Save"}); });

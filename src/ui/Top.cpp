@@ -85,10 +85,11 @@ TTopForm::TTopForm(QWidget* parent)
     resize(drawnSize);
 
     // The header has columns only; the rows below are whole lines of the log.
-    auto* columns = new QStandardItemModel(0, 5, HeaderControl);
     const std::pair<const char*, int> sections[] = {
         {"  Дата", 60}, {"      Имя", 80}, {"    Слов", 80}, {"  Ошибок", 80}, {"  Словарь", 90}};
-    for (int i = 0; i < 5; ++i)
+    const int columnCount = int(std::size(sections));
+    auto* columns = new QStandardItemModel(0, columnCount, HeaderControl);
+    for (int i = 0; i < columnCount; ++i)
         columns->setHeaderData(i, Qt::Horizontal, QString(sections[i].first));
     HeaderControl->setObjectName("HeaderControl");
     HeaderControl->setModel(columns);
@@ -96,7 +97,7 @@ TTopForm::TTopForm(QWidget* parent)
     HeaderControl->setMinimumSectionSize(0);
     HeaderControl->setStretchLastSection(false);
     HeaderControl->setFocusPolicy(Qt::NoFocus);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < columnCount; ++i)
         HeaderControl->resizeSection(i, sections[i].second);
 
     ListTop->setObjectName("ListTop");

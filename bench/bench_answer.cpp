@@ -7,11 +7,11 @@
 #include "../tests/support/CountingBeeper.h"
 #include "../tests/support/ScriptedDialogs.h"
 #include "../tests/support/SoundFiles.h"
+#include "support/InstantDevice.h"
 #include "support/Measure.h"
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "media/AudioDevice.h"
 #include "media/SoundPlayer.h"
 #include "store/LineFile.h"
 #include "ui/Dict.h"
@@ -28,25 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point lastPlay;
-
-class StampingDevice : public AudioDevice {
-public:
-    void play(std::shared_ptr<const SoundData> sound, qint64) override
-    {
-        lastPlay = Clock::now();
-        frame_ = sound->frames();
-        emit playbackEnded();
-    }
-    void stopPlayback() override {}
-    bool playbackFinished() const override { return true; }
-    qint64 playbackFrame() const override { return frame_; }
-    void startCapture(int, int) override {}
-    std::vector<float> takeCaptured() override { return {}; }
-    void stopCapture() override {}
-
-private:
-    qint64 frame_ = 0;
-};
 
 // One second, as a spoken word.
 void writeSound(const QString& path)
@@ -67,7 +48,11 @@ int main(int argc, char** argv)
     LineFile::save("Top.top", {});
     ScriptedDialogs::Installed script;
     CountingBeeper::Installed beeps;
-    Program program([] { return std::make_unique<StampingDevice>(); });
+    Program program([] {
+        auto device = std::make_unique<InstantDevice>();
+        device->onPlay = [] { lastPlay = Clock::now(); };
+        return device;
+    });
     program.start();
     program.createWindows();
 

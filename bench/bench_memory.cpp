@@ -4,11 +4,11 @@
 // is in bench_startup.) Each figure is the median of several new processes of
 // this program.
 #include "../tests/support/SoundFiles.h"
+#include "support/InstantDevice.h"
 #include "support/Measure.h"
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "media/AudioDevice.h"
 #include "ui/Dict.h"
 
 #include <QDir>
@@ -34,26 +34,6 @@ double residentMb()
     }
     return -1;
 }
-
-// Ends every playback at once and keeps nothing of it.
-class InstantDevice : public AudioDevice {
-public:
-    void play(std::shared_ptr<const SoundData> sound, qint64) override
-    {
-        frame_ = sound->frames();
-        QMetaObject::invokeMethod(
-            this, [this] { emit playbackEnded(); }, Qt::QueuedConnection);
-    }
-    void stopPlayback() override {}
-    bool playbackFinished() const override { return true; }
-    qint64 playbackFrame() const override { return frame_; }
-    void startCapture(int, int) override {}
-    std::vector<float> takeCaptured() override { return {}; }
-    void stopCapture() override {}
-
-private:
-    qint64 frame_ = 0;
-};
 
 // Written a second at a time: one 23 MB buffer freed here would raise the
 // allocator's threshold for giving memory back, and so the figure measured.

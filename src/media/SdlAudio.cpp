@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr Uint16 bufferFrames = 1024;
 // About 5 ms at the output's rate. A sound starts once the silence the sound
 // server already holds of the open stream has played: with 512 frames a
 // dictation's next word was heard 20 ms after the answer, with 256 frames 10 ms.

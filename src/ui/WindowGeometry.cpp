@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -32,34 +33,38 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// _NET_FRAME_EXTENTS of window: left, right, top, bottom.
-std::optional<QMargins> frameExtents(xcb_connection_t* connection, xcb_window_t window)
+// The 32-bit values of a window's property (at most maxValues); none when it
+// is missing or of another format.
+std::vector<uint32_t> property32(xcb_connection_t* connection, xcb_window_t window,
+                                 const char* name, xcb_atom_t type, uint32_t maxValues)
 {
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
     XcbReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(
             connection,
-            xcb_get_property(connection, false, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+            xcb_get_property(connection, false, window, atom(connection, name), type, 0, maxValues),
+            nullptr),
         &std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// _NET_FRAME_EXTENTS of window: left, right, top, bottom.
+std::optional<QMargins> frameExtents(xcb_connection_t* connection, xcb_window_t window)
+{
+    const std::vector<uint32_t> value =
+        property32(connection, window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
+    if (value.size() != 4)
         return std::nullopt;
-    const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
 }
 
 bool managerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t feature)
 {
-    const xcb_atom_t supported = atom(connection, "_NET_SUPPORTED");
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, false, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32)
-        return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    return std::find(atoms, atoms + count, feature) != atoms + count;
+    const std::vector<uint32_t> atoms =
+        property32(connection, root, "_NET_SUPPORTED", XCB_ATOM_ATOM, 4096);
+    return std::find(atoms.begin(), atoms.end(), feature) != atoms.end();
 }
 
 // Asks the window manager what frame it will give the unmapped window and
@@ -94,20 +99,12 @@ std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_wi
 // The window manager has the window maximized or full-screen.
 bool isLarge(xcb_connection_t* connection, xcb_window_t window)
 {
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t large[] = {atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT"),
                                 atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"),
                                 atom(connection, "_NET_WM_STATE_FULLSCREEN")};
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(
-            connection, xcb_get_property(connection, false, window, state, XCB_ATOM_ATOM, 0, 64),
-            nullptr),
-        &std::free);
-    if (!reply)
-        return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    return std::any_of(atoms, atoms + count, [&](xcb_atom_t a) {
+    const std::vector<uint32_t> atoms =
+        property32(connection, window, "_NET_WM_STATE", XCB_ATOM_ATOM, 64);
+    return std::any_of(atoms.begin(), atoms.end(), [&](xcb_atom_t a) {
         return std::find(std::begin(large), std::end(large), a) != std::end(large);
     });
 }

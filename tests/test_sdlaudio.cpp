@@ -78,7 +78,9 @@ private slots:
             player.play(true);
             QCOMPARE(player.position(), player.length());
             QVERIFY(device.outputOpen());
-            QVERIFY(device.outputClosing());
+            // The wait may see the end before the device's own notice of it
+            // has been handled; the idle countdown starts with that notice.
+            QTRY_VERIFY(device.outputClosing());
         }
         // Once played, the sound is the player's alone.
         player.close();

@@ -46,15 +46,19 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     LineFile::save("Top.top", {});
-    ScriptedDialogs::Installed script;
-    CountingBeeper::Installed beeps;
-    Program program([] {
-        auto device = std::make_unique<InstantDevice>();
-        device->onPlay = [] { lastPlay = Clock::now(); };
-        return device;
-    });
+    ScriptedDialogs script;
+    CountingBeeper beeps;
+    Program program({.makeAudio =
+                         [] {
+                             auto device = std::make_unique<InstantDevice>();
+                             device->onPlay = [] { lastPlay = Clock::now(); };
+                             return device;
+                         },
+                     .dialogs = script,
+                     .beeper = beeps});
     program.start();
     program.createWindows();
+    TForm1* const Form1 = &program.form1();
 
     std::printf("| %-40s | %9s | %-34s | %9s | %8s |\n", "measure", "time", "floor", "floor",
                 "ratio");

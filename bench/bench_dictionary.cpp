@@ -1,5 +1,6 @@
 // Loading and showing big dictionaries, beside reading and decoding the file
 // alone; deleting a term from them, beside writing the file alone.
+#include "../tests/support/CountingBeeper.h"
 #include "../tests/support/FakeAudioDevice.h"
 #include "../tests/support/ScriptedDialogs.h"
 #include "support/Measure.h"
@@ -33,9 +34,10 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    ScriptedDialogs::Installed script;
+    ScriptedDialogs script;
+    CountingBeeper beeps;
     FakeAudioDevice audio;
-    TForm1 form(audio);
+    TForm1 form(audio, script, beeps);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;

@@ -3,6 +3,8 @@
 // in no time), beside the program that played nothing. (The memory of start-up
 // is in bench_startup.) Each figure is the median of several new processes of
 // this program.
+#include "../tests/support/CountingBeeper.h"
+#include "../tests/support/ScriptedDialogs.h"
 #include "../tests/support/SoundFiles.h"
 #include "support/InstantDevice.h"
 #include "support/Measure.h"
@@ -63,14 +65,18 @@ void reportWhenSettled()
 int child(int argc, char** argv, const QByteArray& mode)
 {
     Application app(argc, argv);
-    Program program([] { return std::make_unique<InstantDevice>(); });
+    ScriptedDialogs script;
+    CountingBeeper beeps;
+    Program program({.makeAudio = [] { return std::make_unique<InstantDevice>(); },
+                     .dialogs = script,
+                     .beeper = beeps});
     program.start();
     program.createWindows();
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     writeLongSound("долгий.wav");
     if (mode == "heard")
-        Form1->Sound("долгий.wav", TForm1::PlayedFrom::Test);
+        program.form1().Sound("долгий.wav", TForm1::PlayedFrom::Test);
     reportWhenSettled();
     return app.exec();
 }

@@ -77,7 +77,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     PaintOnceDialogs script;
-    app.setDialogs(&script);
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
@@ -104,8 +103,8 @@ int main(int argc, char** argv)
             volatile qsizetype size = ResultsLog::load(ResultsLog::fileName).size();
             (void)size;
         }));
-        open.push_back(timeMs([] {
-            TTopForm form;
+        open.push_back(timeMs([&script] {
+            TTopForm form(script);
             form.Execute();
         }));
         prepend.push_back(timeMs([] {

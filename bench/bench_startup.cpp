@@ -7,7 +7,7 @@
 #include "support/Measure.h"
 
 #include "app/Application.h"
-#include "app/Program.h"
+#include "app/DesktopServices.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,7 +75,8 @@ int child(int argc, char** argv, const QByteArray& mode)
         return app.exec();
     }
     Application app(argc, argv);
-    Program program;
+    DesktopServices desktop;
+    Program program(desktop.services());
     program.start();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible())

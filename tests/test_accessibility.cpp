@@ -175,7 +175,7 @@ class AccessibilityTest : public QObject {
             during(*Form1);
             return;
         }
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         auto modal = [&](QDialog& window) {
             activate(window);
             if (!QTest::currentTestFailed())
@@ -188,18 +188,18 @@ class AccessibilityTest : public QObject {
             audio.setCaptureFrames(std::vector<float>(2205, 0.25f));
             QVERIFY(QDir().mkpath("Звери"));
             ProgramFixture::writeSound("Nado.wav", 441);
-            TRecForm form(audio);
+            TRecForm form(audio, script);
             form.HomeDir = dir_.path();
             form.DictDir = dir_.filePath("Звери");
             form.TargetName = "кошка.wav";
             script.modal["RecForm"] = modal;
             form.Execute();
         } else if (name == "reminder") {
-            TFormError form;
+            TFormError form(script);
             script.modal["FormError"] = modal;
             form.Remind("собака");
         } else if (name == "result") {
-            TVicForm form;
+            TVicForm form(script);
             form.WordCount = 12;
             form.ErrorsTotal = 3;
             form.DictFile = dir_.filePath("Пример.ttt");
@@ -207,7 +207,7 @@ class AccessibilityTest : public QObject {
             script.modal["VicForm"] = modal;
             form.Execute();
         } else if (name == "results") {
-            TTopForm form;
+            TTopForm form(script);
             script.modal["TopForm"] = modal;
             form.Execute();
         } else if (name == "about") {

@@ -42,19 +42,23 @@ QStringList editedTerms(const QString& tag, int count)
 }
 
 struct Copy {
-    ScriptedDialogs::Installed script;
-    CountingBeeper::Installed beeps;
-    Program program{[] {
-        auto device = std::make_unique<FakeAudioDevice>();
-        device->setInstantPlayback(true);
-        return device;
-    }};
+    ScriptedDialogs script;
+    CountingBeeper beeps;
+    Program program{{.makeAudio =
+                         [] {
+                             auto device = std::make_unique<FakeAudioDevice>();
+                             device->setInstantPlayback(true);
+                             return device;
+                         },
+                     .dialogs = script,
+                     .beeper = beeps}};
+    std::optional<NamedWindows> named;
     // Says it is ready in the working folder, then waits for the others: all
     // copies begin their commands together.
     Copy(const QString& tag)
     {
         program.start();
-        program.createWindows();
+        named.emplace(program);
         ProgramFixture::writeFile(".ready-" + tag, {});
         QDeadlineTimer limit(60000);
         while (!QFileInfo::exists(".start") && !limit.hasExpired())

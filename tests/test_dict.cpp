@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
 #include "support/ScriptedDialogs.h"
 
@@ -6,6 +7,7 @@
 #include "ui/About.h"
 #include "ui/Dict.h"
 #include "ui/Error.h"
+#include "ui/Handler.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
@@ -29,7 +31,8 @@ class DictTest : public QObject {
 
     FakeAudioDevice audio;
     std::unique_ptr<QTemporaryDir> home;
-    std::unique_ptr<ScriptedDialogs::Installed> script;
+    std::unique_ptr<ScriptedDialogs> script;
+    CountingBeeper beeps;
     std::unique_ptr<TForm1> form;
 
     void writeFile(const QString& name, const QByteArray& bytes)
@@ -83,8 +86,8 @@ private slots:
         QVERIFY(QDir::setCurrent(home->path()));
         writeFile("two.ttt", "кошка\r\nсобака\r\n");
         writeFile("empty.ttt", "");
-        script = std::make_unique<ScriptedDialogs::Installed>();
-        form = std::make_unique<TForm1>(audio);
+        script = std::make_unique<ScriptedDialogs>();
+        form = std::make_unique<TForm1>(audio, *script, beeps);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -194,7 +197,7 @@ private slots:
         act(Step::OpenMissing);
         const QString missing = home->filePath("missing.ttt");
         QCOMPARE(script->texts("error"), QStringList{"Cannot open file " + missing + "."});
-        QCOMPARE(script->calls.back().caption, Application::title());
+        QCOMPARE(script->calls.back().caption, errorTitle());
         QVERIFY(!form->expanded());
         // The list, its file and its folder are left as they were.
         QCOMPARE(form->terms().size(), 2);
@@ -254,38 +257,46 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QString, title);
-        QCOMPARE(Application::titleFor(file), title);
+        QCOMPARE(errorTitleFor(file), title);
     }
 
     void otherWindowsComeAfterTheMainWindowsFirstPaint()
     {
         form.reset();
-        Program program([] { return std::make_unique<FakeAudioDevice>(); });
-        QVERIFY(Form1 && !FormError && !TopForm && !VicForm && !RecForm);
+        Program program({.makeAudio = [] { return std::make_unique<FakeAudioDevice>(); },
+                         .dialogs = *script,
+                         .beeper = beeps});
+        QVERIFY(!program.formError() && !program.topForm() && !program.vicForm() &&
+                !program.recForm());
         program.start();
-        QVERIFY(Form1->isVisible());
-        QVERIFY(!RecForm);
-        QTRY_VERIFY(RecForm);
-        QVERIFY(FormError && TopForm && VicForm);
-        QVERIFY(!FormError->isVisible() && !TopForm->isVisible() && !VicForm->isVisible() &&
-                !RecForm->isVisible());
+        QVERIFY(program.form1().isVisible());
+        QVERIFY(!program.recForm());
+        QTRY_VERIFY(program.recForm());
+        QVERIFY(program.formError() && program.topForm() && program.vicForm());
+        for (QWidget* window : std::initializer_list<QWidget*>{
+                 program.formError(), program.topForm(), program.vicForm(), program.recForm()})
+            QVERIFY(!window->isVisible());
         QVERIFY(!QApplication::windowIcon().isNull());
-        TRecForm* const recorder = RecForm;
+        TRecForm* const recorder = program.recForm();
         program.createWindows(); // already there: nothing changes
-        QCOMPARE(RecForm, recorder);
+        QCOMPARE(program.recForm(), recorder);
+        // The main window's commands show those windows.
+        program.form1().N15Click();
+        QCOMPARE(script->calls.back().kind, "modal");
+        QCOMPARE(script->calls.back().text, "TopForm");
     }
 
     void launchFailureIsShownInTheErrorBox()
     {
-        QVERIFY(!Application::instance()->reportLaunchFailure());
+        QVERIFY(!Application::reportLaunchFailure(*script));
         QVERIFY(script->calls.empty());
         qputenv("ORFELIK_LAUNCH_FAILURE", "orfelik: cannot make the home folder /ro/orfelik");
-        const bool reported = Application::instance()->reportLaunchFailure();
+        const bool reported = Application::reportLaunchFailure(*script);
         qunsetenv("ORFELIK_LAUNCH_FAILURE");
         QVERIFY(reported);
         QCOMPARE(script->texts("error"),
                  QStringList{"orfelik: cannot make the home folder /ro/orfelik."});
-        QCOMPARE(script->calls.back().caption, Application::title());
+        QCOMPARE(script->calls.back().caption, errorTitle());
     }
 };
 

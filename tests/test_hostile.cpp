@@ -483,7 +483,7 @@ private slots:
     // Memory that runs out anyway is named in the platform's words.
     void memoryRunningOutIsNamedPlainly()
     {
-        runHandler([] { throw std::bad_alloc(); });
+        runHandler(fx->dialogs, [] { throw std::bad_alloc(); });
         QCOMPARE(errors(), QStringList{"Out of memory."});
         QVERIFY(Form1->isVisible());
     }

@@ -214,8 +214,9 @@ private slots:
     void inputBoxTakesWhatWasTypedAhead()
     {
         ProgramFixture fx;
-        Application::instance()->setDialogs(nullptr);
-        auto restore = qScopeGuard([&] { Application::instance()->setDialogs(&fx.script); });
+        QtDialogs real;
+        fx.dialogs.target = &real;
+        auto restore = qScopeGuard([&] { fx.dialogs.target = &fx.script; });
         TypeAhead typed;
         // Typed at the main window, as the window system hands keys on.
         const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_K, "к"}, {Qt::Key_Return, "\r"},
@@ -766,8 +767,8 @@ private slots:
         ProgramFixture::writeFile(folder + "/котёнок.ttt", {});
 
         NestingDialogs real;
-        Application::instance()->setDialogs(&real);
-        auto restore = qScopeGuard([&] { Application::instance()->setDialogs(&fx.script); });
+        fx.dialogs.target = &real;
+        auto restore = qScopeGuard([&] { fx.dialogs.target = &fx.script; });
 
         bool ran = false;
         QTimer::singleShot(0, [&] {

@@ -30,7 +30,7 @@ class RecorderTest : public QObject {
 
     std::unique_ptr<FakeAudioDevice> audio;
     std::unique_ptr<QTemporaryDir> home;
-    std::unique_ptr<ScriptedDialogs::Installed> script;
+    std::unique_ptr<ScriptedDialogs> script;
     std::unique_ptr<TRecForm> form;
     std::vector<float> templateSamples;
     std::vector<float> takeSamples;
@@ -153,8 +153,8 @@ private slots:
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(home->path()).mkdir("Звери"));
         writeTemplate(templateFormat, 1, 22050);
-        script = std::make_unique<ScriptedDialogs::Installed>();
-        form = std::make_unique<TRecForm>(*audio);
+        script = std::make_unique<ScriptedDialogs>();
+        form = std::make_unique<TRecForm>(*audio, *script);
         form->HomeDir = home->path();
         form->DictDir = dictDir();
         form->TargetName = "кошка.wav";

@@ -6,6 +6,7 @@
 #include "store/ResultsLog.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Error.h"
+#include "ui/Handler.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
 #include "ui/WindowGeometry.h"
@@ -50,14 +51,14 @@ private slots:
     void resultAsksNameThenPutsRowOnTop()
     {
         writeBytes(ResultsLog::fileName, oldRows);
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         script.inputs = {"Иван"};
         QString summary;
         script.modal["VicForm"] = [&](QDialog& window) {
             summary = window.findChild<QLabel*>("Label1")->text();
             window.close();
         };
-        TVicForm form;
+        TVicForm form(script);
         form.WordCount = 12;
         form.ErrorsTotal = 3;
         form.DictFile = dir_.filePath("животные.ttt");
@@ -92,9 +93,9 @@ private slots:
         QFETCH(std::optional<QString>, answer);
         QFETCH(QString, name);
         writeBytes(ResultsLog::fileName, {});
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         script.inputs = {answer};
-        TVicForm form;
+        TVicForm form(script);
         form.DictFile = "a.ttt";
         form.Today = QDate(2024, 5, 12);
         form.Execute();
@@ -108,14 +109,14 @@ private slots:
 
     void resultWithoutLogReportsAndShowsSummary()
     {
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         script.inputs = {"Иван"};
         QString summary;
         script.modal["VicForm"] = [&](QDialog& window) {
             summary = window.findChild<QLabel*>("Label1")->text();
             window.close();
         };
-        TVicForm form;
+        TVicForm form(script);
         form.WordCount = 12;
         form.ErrorsTotal = 3;
         form.DictFile = "животные.ttt";
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(script.calls.size(), 3u);
         QCOMPARE(script.calls[0].kind, "input");
         QCOMPARE(script.calls[1].kind, "error");
-        QCOMPARE(script.calls[1].caption, Application::title());
+        QCOMPARE(script.calls[1].caption, errorTitle());
         QCOMPARE(script.calls[1].text, "Cannot open file Top.top.");
         QCOMPARE(script.calls[2].kind, "modal");
         QCOMPARE(summary, "Слов - 12. Ошибок - 3");
@@ -142,7 +143,7 @@ private slots:
     {
         QFETCH(QString, how);
         writeBytes(ResultsLog::fileName, {});
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         script.inputs = {std::nullopt};
         int restored = 0;
         bool visibleAfter = true;
@@ -156,7 +157,7 @@ private slots:
                 QTest::keyClick(&window, Qt::Key_Escape);
             visibleAfter = window.isVisible();
         };
-        TVicForm form;
+        TVicForm form(script);
         form.RestoreTerms = [&] { ++restored; };
         form.Execute();
 
@@ -168,14 +169,14 @@ private slots:
     void resultClosesEvenWhenRestoreFails()
     {
         writeBytes(ResultsLog::fileName, {});
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         script.inputs = {std::nullopt};
         bool visibleAfter = true;
         script.modal["VicForm"] = [&](QDialog& window) {
             window.findChild<QPushButton*>("Button1")->click();
             visibleAfter = window.isVisible();
         };
-        TVicForm form;
+        TVicForm form(script);
         form.RestoreTerms = [] { throw Failure("Cannot open file животные.ttt"); };
         form.Execute();
 
@@ -185,7 +186,8 @@ private slots:
 
     void resultWindowLayout()
     {
-        TVicForm form;
+        ScriptedDialogs script;
+        TVicForm form(script);
         QCOMPARE(form.windowTitle(), "Результат.");
         QCOMPARE(form.pos(), QPoint(220, 130));
         QCOMPARE(form.size(), QSize(352, 122));
@@ -215,7 +217,7 @@ private slots:
         QFETCH(QRect, outer);
         QFETCH(bool, fixed);
         writeBytes(ResultsLog::fileName, oldRows);
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         QRect shown;
         Qt::WindowStates state;
         script.modal[window] = [&](QDialog& dialog) {
@@ -223,8 +225,8 @@ private slots:
             state = dialog.windowState();
             dialog.close();
         };
-        TVicForm result;
-        TTopForm top;
+        TVicForm result(script);
+        TTopForm top(script);
         QWidget* form = window == "VicForm" ? static_cast<QWidget*>(&result) : &top;
         const auto execute = [&] { window == "VicForm" ? result.Execute() : top.Execute(); };
         execute();
@@ -244,7 +246,7 @@ private slots:
     void resultsWindowShowsTheLog()
     {
         writeBytes(ResultsLog::fileName, oldRows);
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         QStringList shown;
         script.modal["TopForm"] = [&](QDialog& window) {
             auto* model =
@@ -253,7 +255,7 @@ private slots:
             shown = model->stringList();
             window.close();
         };
-        TTopForm form;
+        TTopForm form(script);
         form.Execute();
         QCOMPARE(shown, ResultsLog::load(ResultsLog::fileName));
         QCOMPARE(shown.size(), 2);
@@ -264,7 +266,7 @@ private slots:
     void resultsWindowClearKeepsItOpen()
     {
         writeBytes(ResultsLog::fileName, oldRows);
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         bool open = false;
         int rowsLeft = -1;
         script.modal["TopForm"] = [&](QDialog& window) {
@@ -273,7 +275,7 @@ private slots:
             rowsLeft = window.findChild<QListView*>("ListTop")->model()->rowCount();
             window.findChild<QPushButton*>("Button")->click();
         };
-        TTopForm form;
+        TTopForm form(script);
         form.Execute();
         QVERIFY(open);
         QCOMPARE(rowsLeft, 0);
@@ -287,14 +289,12 @@ private slots:
     {
         // A missing log is reported and the earlier rows stay in the list.
         writeBytes(ResultsLog::fileName, oldRows);
-        TTopForm form;
-        {
-            ScriptedDialogs::Installed script;
-            form.Execute();
-        }
+        ScriptedDialogs script;
+        TTopForm form(script);
+        form.Execute();
         QVERIFY(QFile::remove(ResultsLog::fileName));
 
-        ScriptedDialogs::Installed script;
+        script.calls.clear();
         int rowsShown = -1;
         script.modal["TopForm"] = [&](QDialog& window) {
             rowsShown = form.ListTop->model()->rowCount();
@@ -312,14 +312,14 @@ private slots:
     void resultsWindowClearFailureIsReported()
     {
         QVERIFY(QDir().mkdir(ResultsLog::fileName));
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         bool open = false;
         script.modal["TopForm"] = [&](QDialog& window) {
             window.findChild<QPushButton*>("ClearButton")->click();
             open = window.isVisible();
             window.close();
         };
-        TTopForm form;
+        TTopForm form(script);
         form.Execute();
         QVERIFY(open);
         QCOMPARE(script.texts("error"),
@@ -342,7 +342,8 @@ private slots:
         QFETCH(int, section);
         QFETCH(QString, text);
         QFETCH(int, width);
-        TTopForm form;
+        ScriptedDialogs script;
+        TTopForm form(script);
         QCOMPARE(form.HeaderControl->count(), 5);
         QCOMPARE(form.HeaderControl->model()->headerData(section, Qt::Horizontal).toString(), text);
         QCOMPARE(form.HeaderControl->sectionSize(section), width);
@@ -350,7 +351,8 @@ private slots:
 
     void resultsWindowLayout()
     {
-        TTopForm form;
+        ScriptedDialogs script;
+        TTopForm form(script);
         form.show();
         QCOMPARE(form.windowTitle(), "Результаты.");
         QCOMPARE(form.pos(), QPoint(309, 144));
@@ -395,7 +397,8 @@ private slots:
         const QString row =
             ResultsLog::makeRow("01.01.2024", ResultsLog::DopProb("Иван"), 12, 3, "животные.ttt");
         QCOMPARE(row.size(), 57);
-        TTopForm form;
+        ScriptedDialogs script;
+        TTopForm form(script);
         form.Rows->setStringList({row});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -441,7 +444,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, buttonLeft);
         const QString term(characters, u'ж');
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         QString shown;
         bool focused = false;
         script.modal["FormError"] = [&](QDialog& window) {
@@ -449,7 +452,7 @@ private slots:
             focused = window.focusWidget() == window.findChild<QPushButton*>("ButtonError");
             window.close();
         };
-        TFormError form;
+        TFormError form(script);
         form.Remind(term);
         QCOMPARE(shown, term);
         QVERIFY(focused);
@@ -475,7 +478,7 @@ private slots:
     void reminderShowsMarkupAsTyped()
     {
         QFETCH(QString, term);
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         int redPixels = 0;
         script.modal["FormError"] = [&](QDialog& window) {
             auto* label = window.findChild<QLabel*>("LabelError");
@@ -490,7 +493,7 @@ private slots:
             }
             window.close();
         };
-        TFormError form;
+        TFormError form(script);
         form.Remind(term);
         QVERIFY(redPixels > 20); // letters were drawn
     }
@@ -499,7 +502,7 @@ private slots:
     // comes back to the width of the rule before it shows.
     void reminderIsFixedAndNeverShowsMaximized()
     {
-        ScriptedDialogs::Installed script;
+        ScriptedDialogs script;
         Qt::WindowStates state;
         int width = 0;
         script.modal["FormError"] = [&](QDialog& window) {
@@ -507,7 +510,7 @@ private slots:
             width = window.frameGeometry().width();
             window.close();
         };
-        TFormError form;
+        TFormError form(script);
         form.Remind("кот");
         QCOMPARE(form.minimumSize(), form.maximumSize());
         form.setWindowState(Qt::WindowMaximized);
@@ -521,7 +524,8 @@ private slots:
 
     void reminderLooks()
     {
-        TFormError form;
+        ScriptedDialogs script;
+        TFormError form(script);
         QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(form.font().bold());
@@ -557,8 +561,8 @@ private slots:
     {
         QFETCH(QString, word);
         QFETCH(int, least);
-        ScriptedDialogs::Installed script;
-        TFormError form;
+        ScriptedDialogs script;
+        TFormError form(script);
         form.Remind(word);
         const QFont font = form.LabelError->font();
         const int buttonText = QFontInfo(form.ButtonError->font()).pixelSize();
@@ -584,8 +588,8 @@ private slots:
 
     void reminderCentredOnceThenKeepsItsLeftEdge()
     {
-        ScriptedDialogs::Installed script;
-        TFormError form;
+        ScriptedDialogs script;
+        TFormError form(script);
         form.Remind("кот");
         const QRect screen = form.screen()->availableGeometry();
         QCOMPARE(form.frameGeometry().center().x(), screen.center().x());
@@ -643,11 +647,12 @@ private slots:
         });
         closer.start(20);
 
-        TTopForm top;
+        QtDialogs dialogs;
+        TTopForm top(dialogs);
         top.Execute();
-        TFormError reminder;
+        TFormError reminder(dialogs);
         reminder.Remind("кот");
-        TVicForm result;
+        TVicForm result(dialogs);
         int restored = 0;
         result.RestoreTerms = [&] { ++restored; };
         result.DictFile = "a.ttt";

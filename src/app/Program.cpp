@@ -1,6 +1,6 @@
 #include "app/Program.h"
 
-#include "media/SdlAudio.h"
+#include "media/AudioDevice.h"
 #include "ui/Dict.h"
 #include "ui/Error.h"
 #include "ui/RecFile.h"
@@ -30,16 +30,15 @@ private:
     Program& program_;
 };
 
-Program::Program(const AudioFactory& makeAudio)
-    : makeAudio_(makeAudio), firstPaint_(std::make_unique<FirstPaint>(*this))
+Program::Program(const Services& services)
+    : services_(services), firstPaint_(std::make_unique<FirstPaint>(*this))
 {
-    form1_ = std::make_unique<TForm1>(audio());
-    Form1 = form1_.get();
+    form1_ = std::make_unique<TForm1>(audio(), services_.dialogs, services_.beeper);
 }
 
 AudioDevice& Program::audio()
 {
-    audio_.push_back(makeAudio_ ? makeAudio_() : std::make_unique<SdlAudio>());
+    audio_.push_back(services_.makeAudio());
     return *audio_.back();
 }
 
@@ -53,23 +52,15 @@ void Program::createWindows()
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/orfelik-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
-    formError_ = std::make_unique<TFormError>();
-    FormError = formError_.get();
-    topForm_ = std::make_unique<TTopForm>();
-    TopForm = topForm_.get();
-    vicForm_ = std::make_unique<TVicForm>();
-    VicForm = vicForm_.get();
-    recForm_ = std::make_unique<TRecForm>(audio());
-    RecForm = recForm_.get();
+    formError_ = std::make_unique<TFormError>(services_.dialogs);
+    topForm_ = std::make_unique<TTopForm>(services_.dialogs);
+    vicForm_ = std::make_unique<TVicForm>(services_.dialogs);
+    recForm_ = std::make_unique<TRecForm>(audio(), services_.dialogs);
+    form1_->setWindows({*formError_, *topForm_, *vicForm_, *recForm_});
 }
 
 Program::~Program()
 {
-    RecForm = nullptr;
-    VicForm = nullptr;
-    TopForm = nullptr;
-    FormError = nullptr;
-    Form1 = nullptr;
     // The windows go before the devices their players use.
     recForm_.reset();
     vicForm_.reset();
@@ -80,6 +71,6 @@ Program::~Program()
 
 void Program::start()
 {
-    Form1->installEventFilter(firstPaint_.get());
-    Form1->show();
+    form1_->installEventFilter(firstPaint_.get());
+    form1_->show();
 }

@@ -1,12 +1,13 @@
 #include "app/Application.h"
-#include "app/Program.h"
+#include "app/DesktopServices.h"
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    if (app.reportLaunchFailure())
+    DesktopServices desktop;
+    if (Application::reportLaunchFailure(desktop.dialogs))
         return 1;
-    Program program;
+    Program program(desktop.services());
     program.start();
     return app.exec();
 }

@@ -17,8 +17,6 @@ void finished(ca_context*, uint32_t, int error, void* fallback)
                                   Qt::QueuedConnection);
 }
 
-Beeper* installed = nullptr;
-
 } // namespace
 
 CanberraBeeper::CanberraBeeper(void (*fallback)()) : fallback_(fallback)
@@ -56,17 +54,4 @@ void CanberraBeeper::beep()
     // server drops fails later, in the callback.
     if (started != CA_SUCCESS)
         fallback_();
-}
-
-Beeper& beeper()
-{
-    if (installed)
-        return *installed;
-    static CanberraBeeper canberra;
-    return canberra;
-}
-
-void setBeeper(Beeper* beeper)
-{
-    installed = beeper;
 }

@@ -28,8 +28,3 @@ private:
     void (*fallback_)();
     ca_context* context_ = nullptr;
 };
-
-// The program's beeper; a CanberraBeeper unless a test installs another.
-Beeper& beeper();
-// Installs beeper; nullptr goes back to the CanberraBeeper.
-void setBeeper(Beeper* beeper);

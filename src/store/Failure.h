@@ -4,7 +4,7 @@
 #include <exception>
 
 // A failure the user is told about. The message is the text the user reads;
-// the application's event dispatch shows it (see app/Application).
+// the handler it escapes shows it in the error box (see ui/Handler).
 class Failure : public std::exception {
 public:
     explicit Failure(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}

@@ -1,6 +1,6 @@
 #include "ui/About.h"
 
-#include "app/Version.h"
+#include "ui/Version.h"
 
 #include "ui/Fit.h"
 #include "ui/Windows.h"

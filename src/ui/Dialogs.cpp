@@ -1,6 +1,5 @@
 #include "ui/Dialogs.h"
 
-#include "app/Application.h"
 #include "ui/InputBox.h"
 #include "ui/TypeAhead.h"
 #include "ui/Windows.h"
@@ -117,9 +116,4 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
 void QtDialogs::runModal(QDialog& window)
 {
     window.exec();
-}
-
-Dialogs& dialogs()
-{
-    return Application::instance()->dialogs();
 }

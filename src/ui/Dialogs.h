@@ -48,6 +48,3 @@ public:
     std::optional<QString> openDictionary(const QString& initialPath) override;
     void runModal(QDialog& window) override;
 };
-
-// The dialogs of the running application (scripted in tests).
-Dialogs& dialogs();

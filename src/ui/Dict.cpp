@@ -35,8 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
-
-TForm1* Form1 = nullptr;
+#include <stdexcept>
 
 namespace {
 
@@ -148,10 +147,11 @@ void TermList::mouseDoubleClickEvent(QMouseEvent* event)
 
 // --- TForm1 -----------------------------------------------------------------
 
-TForm1::TForm1(AudioDevice& audio, QWidget* parent)
+TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      MediaPlayer(new SoundPlayer(audio, this)), terms_(new QStringListModel(this))
+      MediaPlayer(new SoundPlayer(audio, this)), dialogs_(dialogs), beeper_(beeper),
+      terms_(new QStringListModel(this))
 {
     setObjectName("Form1");
     setWindowTitle(programName());
@@ -174,8 +174,10 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
     ListBox1->setModel(terms_);
     // The collapsed window hides the list entirely.
     ListBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    ListBox1->onClick = [this] { runHandler([this] { ListBox1Click(); }); };
-    ListBox1->onKeyDown = [this](int key) { runHandler([this, key] { ListBox1KeyDown(key); }); };
+    ListBox1->onClick = [this] { runHandler(dialogs_, [this] { ListBox1Click(); }); };
+    ListBox1->onKeyDown = [this](int key) {
+        runHandler(dialogs_, [this, key] { ListBox1KeyDown(key); });
+    };
     layout->addWidget(ListBox1, 1);
     setCentralWidget(central);
 
@@ -192,6 +194,18 @@ TForm1::TForm1(AudioDevice& audio, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::setWindows(const Windows& windows)
+{
+    windows_.emplace(windows);
+}
+
+const TForm1::Windows& TForm1::windows() const
+{
+    if (!windows_)
+        throw std::logic_error("The program's windows are not made yet");
+    return *windows_;
+}
 
 void TForm1::FormCreate()
 {
@@ -233,7 +247,7 @@ void TForm1::buildToolbar(QWidget* panel)
         button->setAccessibleName(spec.tip);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::TabFocus);
-        connectHandler(button, &QToolButton::clicked, this,
+        connectHandler(button, &QToolButton::clicked, this, dialogs_,
                        [this, c = spec.command] { (this->*c)(); });
         *spec.button = button;
     }
@@ -247,7 +261,8 @@ void TForm1::buildMenus()
                           void (TForm1::*run)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(name);
-        connectHandler(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        connectHandler(action, &QAction::triggered, this, dialogs_,
+                       [this, run] { (this->*run)(); });
         return action;
     };
 
@@ -261,13 +276,13 @@ void TForm1::buildMenus()
     dictionary->addSeparator();
     N17 = command(dictionary, "Выход\tEsc", "N17", &TForm1::N17Click);
     N13->setEnabled(false);
-    connectHandler(dictionary, &QMenu::aboutToShow, this, [this] { N31Click(); });
+    connectHandler(dictionary, &QMenu::aboutToShow, this, dialogs_, [this] { N31Click(); });
 
     QMenu* term = menuBar()->addMenu("Термин");
     term->setObjectName("N1");
     N102 = command(term, "Добавить термин\tF3", "N102", &TForm1::N102Click);
     N101 = command(term, "Удалить термин\tF4", "N101", &TForm1::N101Click);
-    connectHandler(term, &QMenu::aboutToShow, this, [this] { N1Click(); });
+    connectHandler(term, &QMenu::aboutToShow, this, dialogs_, [this] { N1Click(); });
 
     QMenu* test = menuBar()->addMenu("Тест");
     test->setObjectName("TestMenu");
@@ -277,14 +292,14 @@ void TForm1::buildMenus()
 
     N43 = menuBar()->addAction("О программе");
     N43->setObjectName("N43");
-    connectHandler(N43, &QAction::triggered, this, [this] { N43Click(); });
+    connectHandler(N43, &QAction::triggered, this, dialogs_, [this] { N43Click(); });
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");
     PopupErase = command(PopupMenu, "Удалить термин", "PopupErase", &TForm1::N101Click);
     PopupAdd = command(PopupMenu, "Добавить термин", "PopupAdd", &TForm1::N102Click);
     PopupErase->setEnabled(false);
-    connectHandler(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
+    connectHandler(PopupMenu, &QMenu::aboutToShow, this, dialogs_, [this] { PopupMenuPopup(); });
     // A right click or the context-menu key, also while collapsed.
     connect(ListBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->exec(ListBox1->viewport()->mapToGlobal(pos)); });
@@ -301,7 +316,7 @@ void TForm1::bindShortcuts()
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::ApplicationShortcut);
         shortcuts_.push_back(shortcut);
-        connectHandler(shortcut, &QShortcut::activated, this, [this, rule, item, run] {
+        connectHandler(shortcut, &QShortcut::activated, this, dialogs_, [this, rule, item, run] {
             if (rule)
                 rule();
             if (item->isEnabled())
@@ -513,7 +528,7 @@ void TForm1::Raz()
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    runHandler([this] { FormResize(); });
+    runHandler(dialogs_, [this] { FormResize(); });
 }
 
 void TForm1::setStartTestEnabled(bool enabled)
@@ -549,7 +564,7 @@ void TForm1::PopupMenuPopup()
 void TForm1::N11Click()
 {
     Collapse();
-    if (const std::optional<QString> chosen = dialogs().openDictionary(DictFile)) {
+    if (const std::optional<QString> chosen = dialogs_.openDictionary(DictFile)) {
         const QFileInfo file(QFileInfo(*chosen).absoluteFilePath());
         // Like the system's open dialog, picking a file moves the working
         // folder to the file's folder; the dictionary's sounds are found there,
@@ -600,10 +615,11 @@ void TForm1::recordTerm(const QString& term)
 {
     // The main window's player may still hold the term's old sound open.
     closePlayer();
-    RecForm->HomeDir = HomeDir;
-    RecForm->DictDir = DictDir;
-    RecForm->TargetName = term + ".wav";
-    RecForm->Execute();
+    TRecForm& recorder = windows().RecForm;
+    recorder.HomeDir = HomeDir;
+    recorder.DictDir = DictDir;
+    recorder.TargetName = term + ".wav";
+    recorder.Execute();
 }
 
 QString TForm1::askTerm()
@@ -611,10 +627,10 @@ QString TForm1::askTerm()
     // A term whose sound name the file system cannot hold would never get its
     // recording: it is refused and asked again.
     for (;;) {
-        const QString term = dialogs().inputBox("", "Введите термин:", "");
+        const QString term = dialogs_.inputBox("", "Введите термин:", "");
         if (term.isEmpty() || FitsNameLimit(DictDir, term + ".wav"))
             return term;
-        dialogs().warning("Термин слишком длинный для имени звукового файла!");
+        dialogs_.warning("Термин слишком длинный для имени звукового файла!");
     }
 }
 
@@ -638,12 +654,12 @@ void TForm1::N18Click()
     onDisk_.clear();
     onDiskBytes_.reset();
     Raz();
-    const QString name = dialogs().inputBox("", "Введите название словаря:", "");
+    const QString name = dialogs_.inputBox("", "Введите название словаря:", "");
     if (!name.isEmpty()) {
         EnterFolder(HomeDir);
         // A name whose dictionary file could not exist is no valid name either.
         if (!FitsNameLimit(HomeDir, name + ".ttt") || !MakeDictionaryFolder(name)) {
-            dialogs().warning("Словарь с этим именем уже существует!");
+            dialogs_.warning("Словарь с этим именем уже существует!");
             Collapse();
             return;
         }
@@ -692,7 +708,7 @@ void TForm1::N102Click()
 
 void TForm1::N101Click()
 {
-    if (dialogs().confirm("Действительно удалить термин?")) {
+    if (dialogs_.confirm("Действительно удалить термин?")) {
         closePlayer();
         EnterFolder(DictDir);
         removeSelectedTerm(true);
@@ -731,20 +747,20 @@ void TForm1::N22Click()
                 Sound(term + ".Wav", PlayedFrom::Test);
                 if (SoundFailed) {
                     typed.reset(); // the warning takes its keys itself
-                    dialogs().warning("Звуковой файл, соответствующий термину " + term +
-                                      ", не найден!");
+                    dialogs_.warning("Звуковой файл, соответствующий термину " + term +
+                                     ", не найден!");
                 }
                 return !SoundFailed;
             },
         .ask =
-            [&typed] {
-                const QString answer = dialogs().inputBoxTypedAhead(
+            [this, &typed] {
+                const QString answer = dialogs_.inputBoxTypedAhead(
                     "СЛОВАРЬ", "Введи,дружок,услышанное слово", "", *typed);
                 typed.reset();
                 return answer;
             },
         .beep = [this] { beep(); },
-        .remind = [](const QString& term) { FormError->Remind(term); },
+        .remind = [this](const QString& term) { windows().FormError.Remind(term); },
     });
     // The test works on a copy of the list, so the window's list stays the
     // whole dictionary whatever happens meanwhile; every way out of the test
@@ -770,17 +786,18 @@ void TForm1::N22Click()
         Expand();
         return;
     }
-    VicForm->WordCount = wordCount;
-    VicForm->ErrorsTotal = outcome.errorsTotal;
-    VicForm->DictFile = DictFile;
-    VicForm->RestoreTerms = [this] { RestoreTerms(); };
-    VicForm->Execute();
+    TVicForm& result = windows().VicForm;
+    result.WordCount = wordCount;
+    result.ErrorsTotal = outcome.errorsTotal;
+    result.DictFile = DictFile;
+    result.RestoreTerms = [this] { RestoreTerms(); };
+    result.Execute();
 }
 
 void TForm1::N15Click()
 {
     EnterFolder(HomeDir);
-    TopForm->Execute();
+    windows().TopForm.Execute();
     if (!DictDir.isEmpty())
         EnterFolder(DictDir);
 }
@@ -807,7 +824,7 @@ void TForm1::closePlayer()
 
 void TForm1::beep()
 {
-    beeper().beep();
+    beeper_.beep();
 }
 
 void TForm1::Sound(const QString& file, PlayedFrom from)
@@ -831,7 +848,7 @@ void TForm1::Sound(const QString& file, PlayedFrom from)
     }
     if (!opened) {
         if (from == PlayedFrom::List && selectedIndex() >= 0) {
-            dialogs().warning("Соответствующий звуковой файл не найден! Термин удаляется!");
+            dialogs_.warning("Соответствующий звуковой файл не найден! Термин удаляется!");
             removeSelectedTerm(false);
         }
         SoundFailed = true;

@@ -8,6 +8,8 @@
 #include <vector>
 
 class AudioDevice;
+class Beeper;
+class Dialogs;
 class SoundPlayer;
 class QAction;
 class QMenu;
@@ -15,6 +17,10 @@ class QShortcut;
 class QStringListModel;
 class QToolButton;
 class TAboutBox;
+class TFormError;
+class TRecForm;
+class TTopForm;
+class TVicForm;
 
 // The term list: selecting a term with the mouse or the keyboard plays it.
 class TermList : public QListView {
@@ -44,8 +50,20 @@ private:
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(AudioDevice& audio, QWidget* parent = nullptr);
+    // audio is the media player's device; dialogs take every modal pause
+    // and beeper sounds a wrong answer.
+    TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The windows the commands show; they are made after this one's first
+    // paint and handed in then.
+    struct Windows {
+        TFormError& FormError;
+        TTopForm& TopForm;
+        TVicForm& VicForm;
+        TRecForm& RecForm;
+    };
+    void setWindows(const Windows& windows);
 
     // Program state.
     QString HomeDir;  // the working folder when the window was created
@@ -150,7 +168,11 @@ private:
     void recordTerm(const QString& term);
     void closePlayer();
     void beep();
+    const Windows& windows() const;
 
+    Dialogs& dialogs_;
+    Beeper& beeper_;
+    std::optional<Windows> windows_;
     bool expanded_ = false;
     QStringListModel* terms_;
     // The dictionary file's lines as this copy last read or wrote them. While
@@ -163,5 +185,3 @@ private:
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
     std::vector<QShortcut*> shortcuts_; // the main menu's keys
 };
-
-extern TForm1* Form1;

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <cmath>
 
-TFormError* FormError = nullptr;
-
 namespace {
 constexpr int drawnClientHeight = 78;
 constexpr int drawnLabelHeight = 24;
@@ -31,10 +29,10 @@ QFont wordFont(int pixelSize)
 
 } // namespace
 
-TFormError::TFormError(QWidget* parent)
+TFormError::TFormError(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      LabelError(new QLabel(this)), ButtonError(new QPushButton("Хорошо", this))
+      LabelError(new QLabel(this)), ButtonError(new QPushButton("Хорошо", this)), dialogs_(dialogs)
 {
     setObjectName("FormError");
     setWindowTitle("Запомни!!!");
@@ -71,7 +69,7 @@ void TFormError::Remind(const QString& term)
         setOuterWidth(ButtonError->width() + 20);
     placeButton();
     fitWord();
-    dialogs().runModal(*this);
+    dialogs_.runModal(*this);
 }
 
 void TFormError::placeButton()

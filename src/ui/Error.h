@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Dialogs;
 class QLabel;
 class QPushButton;
 
@@ -9,7 +10,7 @@ class QPushButton;
 class TFormError : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormError(QWidget* parent = nullptr);
+    explicit TFormError(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Shows term modally, the window's width fitted to it.
     void Remind(const QString& term);
@@ -34,7 +35,6 @@ private:
     // Sizes the word so it fits the width.
     void fitWord();
 
+    Dialogs& dialogs_;
     bool placed_ = false;
 };
-
-extern TFormError* FormError;

@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <cmath>
 
-TRecForm* RecForm = nullptr;
-
 namespace {
 
 const QString readyCaption = QStringLiteral("Нажми и держи!");
@@ -95,12 +93,12 @@ void TRecButton::keyReleaseEvent(QKeyEvent* event)
 
 // --- TRecForm -----------------------------------------------------------------
 
-TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
+TRecForm::TRecForm(AudioDevice& audio, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       Label1(new QLabel("Удерживая кнопку произнеси создаваемый термин.", this)),
       RecButton(new TRecButton(readyCaption, this)), OKButton(new EnterButton("Сохранить", this)),
       NoButton(new EnterButton("Не сохранять", this)), SilenceLabel(new QLabel(silenceText, this)),
-      LevelMeter(new QProgressBar(this)), MP(new SoundPlayer(audio, this)),
+      LevelMeter(new QProgressBar(this)), MP(new SoundPlayer(audio, this)), dialogs_(dialogs),
       levelTimer_(new QTimer(this))
 {
     setObjectName("RecForm");
@@ -139,24 +137,28 @@ TRecForm::TRecForm(AudioDevice& audio, QWidget* parent)
     MP->setObjectName("MP");
     fitTexts();
 
-    RecButton->onMouseDown = [this](QMouseEvent*) { runHandler([this] { RecButtonMouseDown(); }); };
+    RecButton->onMouseDown = [this](QMouseEvent*) {
+        runHandler(dialogs_, [this] { RecButtonMouseDown(); });
+    };
     RecButton->onMouseUp = [this](QMouseEvent* event) {
         // Qt sends a release to the widget that got the press, wherever it
         // happens. The left button holds the mouse on the button while it is
         // down; another one counts only when released over the button.
         if (event->button() == Qt::LeftButton ||
             RecButton->rect().contains(event->position().toPoint()))
-            runHandler([this] { RecButtonMouseUp(); });
+            runHandler(dialogs_, [this] { RecButtonMouseUp(); });
     };
     RecButton->takesKey = [this](const QKeyEvent* event) { return takesKey(event); };
-    RecButton->onKeyDown = [this](QKeyEvent*) { runHandler([this] { RecButtonKeyDown(); }); };
+    RecButton->onKeyDown = [this](QKeyEvent*) {
+        runHandler(dialogs_, [this] { RecButtonKeyDown(); });
+    };
     RecButton->onKeyUp = [this](QKeyEvent* event) {
         // X11 sends a release and a press for every repeat of a held key.
         if (!event->isAutoRepeat() && RecButton->text() == recordingCaption)
-            runHandler([this] { RecButtonKeyUp(); });
+            runHandler(dialogs_, [this] { RecButtonKeyUp(); });
     };
-    connectHandler(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
-    connectHandler(NoButton, &QPushButton::clicked, this, [this] { NoButtonClick(); });
+    connectHandler(OKButton, &QPushButton::clicked, this, dialogs_, [this] { OKButtonClick(); });
+    connectHandler(NoButton, &QPushButton::clicked, this, dialogs_, [this] { NoButtonClick(); });
 
     RecButton->setFocus();
 }
@@ -186,8 +188,8 @@ void TRecForm::Execute()
 {
     placeOnScreen(this, pos());
     // A missing template is reported, and the window is shown all the same.
-    runHandler([this] { FormShow(); });
-    dialogs().runModal(*this);
+    runHandler(dialogs_, [this] { FormShow(); });
+    dialogs_.runModal(*this);
 }
 
 void TRecForm::FormShow()
@@ -333,7 +335,7 @@ void TRecForm::OKButtonClick()
     if (targetIsPlain()) {
         MP->setFileName(DictDir + '/' + TargetName);
         // A failed save is reported, and the window closes all the same.
-        runHandler([this] {
+        runHandler(dialogs_, [this] {
             // A term named like the template, in a dictionary kept in HomeDir.
             if (SameEntry(MP->fileName(), HomeDir + '/' + templateName))
                 throw Failure(QString("Cannot save sound file %1: It is the recording template")

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <functional>
 
+class Dialogs;
 class AudioDevice;
 class SoundPlayer;
 class QLabel;
@@ -40,7 +41,7 @@ protected:
 class TRecForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TRecForm(AudioDevice& audio, QWidget* parent = nullptr);
+    TRecForm(AudioDevice& audio, Dialogs& dialogs, QWidget* parent = nullptr);
 
     // The recording template in HomeDir: only ever read, never saved over.
     static constexpr auto templateName = "Nado.wav";
@@ -99,10 +100,9 @@ private:
 
     void hideLevel();
 
+    Dialogs& dialogs_;
     QTimer* levelTimer_;
 
     static bool isNavigationKey(const QKeyEvent* event);
     bool takesKey(const QKeyEvent* event) const;
 };
-
-extern TRecForm* RecForm;

@@ -16,8 +16,6 @@
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 
-TTopForm* TopForm = nullptr;
-
 namespace {
 
 constexpr int drawnHeaderHeight = 17;
@@ -72,12 +70,12 @@ double rowScale(const QFont& rows)
 
 } // namespace
 
-TTopForm::TTopForm(QWidget* parent)
+TTopForm::TTopForm(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       HeaderControl(new QHeaderView(Qt::Horizontal, this)), ListTop(new QListView(this)),
       Rows(new QStringListModel(this)), Button(new QPushButton("Хорошо", this)),
-      ClearButton(new QPushButton("Очистить", this))
+      ClearButton(new QPushButton("Очистить", this)), dialogs_(dialogs)
 {
     setObjectName("TopForm");
     setWindowTitle("Результаты.");
@@ -119,7 +117,8 @@ TTopForm::TTopForm(QWidget* parent)
 
     ClearButton->setObjectName("ClearButton");
     ClearButton->setGeometry(202, 276, 75, 25);
-    connectHandler(ClearButton, &QPushButton::clicked, this, [this] { ClearButtonClick(); });
+    connectHandler(ClearButton, &QPushButton::clicked, this, dialogs_,
+                   [this] { ClearButtonClick(); });
 
     setTabOrder(ListTop, Button);
     setTabOrder(Button, ClearButton);
@@ -155,10 +154,10 @@ int TTopForm::headerHeight() const
 
 void TTopForm::Execute()
 {
-    runHandler([this] { FormShow(); });
+    runHandler(dialogs_, [this] { FormShow(); });
     fitFrame();
     ListTop->setFocus();
-    dialogs().runModal(*this);
+    dialogs_.runModal(*this);
 }
 
 // The size and the place are the outer ones, frame included, given when the

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Dialogs;
 class QHeaderView;
 class QListView;
 class QPushButton;
@@ -12,7 +13,7 @@ class QStringListModel;
 class TTopForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TTopForm(QWidget* parent = nullptr);
+    explicit TTopForm(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Loads "Top.top" from the working folder (FormShow), then shows the
     // window modally.
@@ -37,6 +38,6 @@ private:
     // Grows the columns, the buttons and the window for a large system font.
     void fitTexts();
     int headerHeight() const;
-};
 
-extern TTopForm* TopForm;
+    Dialogs& dialogs_;
+};

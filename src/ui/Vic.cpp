@@ -10,11 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-TVicForm* VicForm = nullptr;
-
-TVicForm::TVicForm(QWidget* parent)
+TVicForm::TVicForm(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this))
+      Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this)), dialogs_(dialogs)
 {
     setObjectName("VicForm");
     setWindowTitle("Результат.");
@@ -37,9 +35,9 @@ TVicForm::TVicForm(QWidget* parent)
 void TVicForm::Execute()
 {
     unfixFrame();
-    runHandler([this] { FormShow(); });
+    runHandler(dialogs_, [this] { FormShow(); });
     fitFrame();
-    dialogs().runModal(*this);
+    dialogs_.runModal(*this);
 }
 
 // The drawn size and place are outer ones, frame included, and the frame is
@@ -62,7 +60,7 @@ void TVicForm::fitFrame()
 void TVicForm::FormShow()
 {
     const QString date = ResultsLog::rowDate(Today.isNull() ? QDate::currentDate() : Today);
-    const QString name = dialogs().inputBox("", "Ваше имя, филолог.", "Полиглот");
+    const QString name = dialogs_.inputBox("", "Ваше имя, филолог.", "Полиглот");
     Label1->setText(QString("Слов - %1. Ошибок - %2").arg(WordCount).arg(ErrorsTotal));
     Label1->adjustSize();
     fitTexts();
@@ -86,7 +84,7 @@ void TVicForm::FormClose()
 void TVicForm::closeEvent(QCloseEvent* event)
 {
     // Closes even when the restore fails: the learner is never trapped here.
-    runHandler([this] { FormClose(); });
+    runHandler(dialogs_, [this] { FormClose(); });
     event->accept();
     QDialog::done(Accepted);
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 
+class Dialogs;
 class QLabel;
 class QPushButton;
 
@@ -12,7 +13,7 @@ class QPushButton;
 class TVicForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TVicForm(QWidget* parent = nullptr);
+    explicit TVicForm(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Set by the test before Execute.
     int WordCount = 0;
@@ -39,6 +40,6 @@ private:
     void FormShow();
     void FormClose();
     void fitTexts();
-};
 
-extern TVicForm* VicForm;
+    Dialogs& dialogs_;
+};

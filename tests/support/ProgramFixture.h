@@ -3,6 +3,7 @@
 #include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
 #include "support/Files.h"
+#include "support/NamedWindows.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sndfile.h>
 
 // The whole program on scripted dialogs and instant sound, in a home folder of
@@ -23,9 +25,12 @@ struct ProgramFixture {
     QTemporaryDir root;
     QString home = root.filePath("home");
     QString dictionaries = root.filePath("dictionaries");
-    ScriptedDialogs::Installed script;
-    CountingBeeper::Installed beeps;
+    ScriptedDialogs script;
+    // The program's dialogs: the script unless a test points them elsewhere.
+    RelayDialogs dialogs{script};
+    CountingBeeper beeps;
     std::unique_ptr<Program> program;
+    std::optional<NamedWindows> named;
 
     ProgramFixture()
     {
@@ -34,17 +39,23 @@ struct ProgramFixture {
         writeFile(home + "/Top.top", {});
         writeSound(home + "/Nado.wav", 441);
         QDir::setCurrent(home);
-        program = std::make_unique<Program>([this] {
-            auto device = std::make_unique<FakeAudioDevice>();
-            device->setInstantPlayback(true);
-            devices_.push_back(device.get());
-            return device;
+        program = std::make_unique<Program>(Services{
+            .makeAudio =
+                [this] {
+                    auto device = std::make_unique<FakeAudioDevice>();
+                    device->setInstantPlayback(true);
+                    devices_.push_back(device.get());
+                    return device;
+                },
+            .dialogs = dialogs,
+            .beeper = beeps,
         });
         program->start();
-        program->createWindows();
+        named.emplace(*program);
     }
     ~ProgramFixture()
     {
+        named.reset();
         program.reset();
         QDir::setCurrent(QDir::tempPath());
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/TypeAhead.h"
 
@@ -13,7 +12,7 @@
 #include <stdexcept>
 
 // Dialogs that answer from a script and remember what was asked, so a test can
-// run a whole command. Install with ScriptedDialogs::Installed.
+// run a whole command.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Call {
@@ -121,9 +120,6 @@ public:
         window.hide();
     }
 
-    // Installs the script for the lifetime of the object.
-    class Installed;
-
 private:
     template <typename T> static T take(std::deque<T>& queue, const char* what)
     {
@@ -135,8 +131,28 @@ private:
     }
 };
 
-class ScriptedDialogs::Installed : public ScriptedDialogs {
+// Hands every pause on to another set of dialogs, which a test may change
+// while the program runs: from its script to Qt's own dialogs and back.
+class RelayDialogs : public Dialogs {
 public:
-    Installed() { Application::instance()->setDialogs(this); }
-    ~Installed() override { Application::instance()->setDialogs(nullptr); }
+    explicit RelayDialogs(Dialogs& target) : target(&target) {}
+    Dialogs* target;
+
+    QString inputBox(const QString& caption, const QString& prompt, const QString& value) override
+    {
+        return target->inputBox(caption, prompt, value);
+    }
+    QString inputBoxTypedAhead(const QString& caption, const QString& prompt, const QString& value,
+                               TypeAhead& typed) override
+    {
+        return target->inputBoxTypedAhead(caption, prompt, value, typed);
+    }
+    void warning(const QString& text) override { target->warning(text); }
+    bool confirm(const QString& text) override { return target->confirm(text); }
+    void error(const QString& title, const QString& text) override { target->error(title, text); }
+    std::optional<QString> openDictionary(const QString& initialPath) override
+    {
+        return target->openDictionary(initialPath);
+    }
+    void runModal(QDialog& window) override { target->runModal(window); }
 };

@@ -4,8 +4,8 @@
 
 #include <QTest>
 
-// Like QTEST_MAIN, but with the program's own application object, so failures
-// in handlers are reported by its event dispatch as in the program.
+// Like QTEST_MAIN, but with the program's own application object, so the
+// tests run with its settings, key repeats and last-resort catch.
 #define ORFELIK_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \

@@ -34,6 +34,8 @@
 // Each window is shown the way the program shows it, and the checks run while
 // it is up and active.
 
+using Keys = QList<Qt::Key>;
+
 namespace {
 
 // The toolbar's buttons (the menu bar has a button of its own).
@@ -393,48 +395,47 @@ private slots:
     void tabOrder_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QStringList>("before"); // keys pressed first
+        QTest::addColumn<Keys>("before"); // keys pressed and let go first
         // The focused control, by accessible name, at first and after each Tab;
         // the last one is where Tab goes round to the start.
         QTest::addColumn<QStringList>("order");
 
         QTest::addRow("main, no dictionary")
-            << "main, empty" << QStringList{}
+            << "main, empty" << Keys{}
             << QStringList{"Открыть словарь",  "Создать словарь", "Выход из программы",
                            "Результаты теста", "Термины словаря", "Открыть словарь"};
         QTest::addRow("main, dictionary open")
-            << "main" << QStringList{}
+            << "main" << Keys{}
             << QStringList{"Открыть словарь",           "Создать словарь", "Выход из программы",
                            "Добавить термин в словарь", "Начать тест",     "Результаты теста",
                            "Термины словаря",           "Открыть словарь"};
         QTest::addRow("recorder, ready")
-            << "recorder" << QStringList{} << QStringList{"Нажми и держи!", "Нажми и держи!"};
+            << "recorder" << Keys{} << QStringList{"Нажми и держи!", "Нажми и держи!"};
         QTest::addRow("recorder, after a take")
-            << "recorder" << QStringList{"hold space"}
+            << "recorder" << Keys{Qt::Key_Space}
             << QStringList{"Сохранить", "Не сохранять", "Сохранить"};
-        QTest::addRow("reminder") << "reminder" << QStringList{} << QStringList{"Хорошо", "Хорошо"};
-        QTest::addRow("result") << "result" << QStringList{} << QStringList{"Хорошо", "Хорошо"};
-        QTest::addRow("results") << "results" << QStringList{}
+        QTest::addRow("reminder") << "reminder" << Keys{} << QStringList{"Хорошо", "Хорошо"};
+        QTest::addRow("result") << "result" << Keys{} << QStringList{"Хорошо", "Хорошо"};
+        QTest::addRow("results") << "results" << Keys{}
                                  << QStringList{"Результаты тестов", "Хорошо", "Очистить",
                                                 "Результаты тестов"};
         // The credits can be selected with the mouse only; Tab stays on OK.
-        QTest::addRow("about") << "about" << QStringList{} << QStringList{"OK", "OK"};
-        QTest::addRow("input box") << "input box" << QStringList{}
+        QTest::addRow("about") << "about" << Keys{} << QStringList{"OK", "OK"};
+        QTest::addRow("input box") << "input box" << Keys{}
                                    << QStringList{"Введи,дружок,услышанное слово", "OK", "Cancel",
                                                   "Введи,дружок,услышанное слово"};
     }
     void tabOrder()
     {
         QFETCH(QString, window);
-        QFETCH(QStringList, before);
+        QFETCH(Keys, before);
         QFETCH(QStringList, order);
         withWindow(window, [&](QWidget&) {
-            for (const QString& key : before) {
-                QCOMPARE(key, "hold space");
+            for (Qt::Key key : before) {
                 QWidget* focused = QApplication::focusWidget();
                 QVERIFY(focused);
-                QTest::keyPress(focused, Qt::Key_Space);
-                QTest::keyRelease(focused, Qt::Key_Space);
+                QTest::keyPress(focused, key);
+                QTest::keyRelease(focused, key);
             }
             QStringList seen{focusedName()};
             for (qsizetype i = 1; i < order.size(); ++i) {

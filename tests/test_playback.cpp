@@ -4,6 +4,11 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
+// What a test does to the term list, as a user would.
+enum class Step { CtrlClickFirst, CtrlClickSecond, CtrlSpace, Down };
+using Steps = QList<Step>;
+Q_DECLARE_METATYPE(Steps)
+
 // Playing terms from the main window's list.
 class PlaybackTest : public QObject {
     Q_OBJECT
@@ -103,23 +108,21 @@ private slots:
     // term left selected is played; the list never holds two selected terms.
     void onlyASelectedTermPlays_data()
     {
-        QTest::addColumn<QStringList>("steps"); // after a plain click on the first term
+        QTest::addColumn<Steps>("steps"); // after a plain click on the first term
         QTest::addColumn<int>("selected");
         QTest::addColumn<bool>("played");
-        QTest::addRow("Ctrl+click on the selected term")
-            << QStringList{"ctrl-click 0"} << -1 << false;
+        using enum Step;
+        QTest::addRow("Ctrl+click on the selected term") << Steps{CtrlClickFirst} << -1 << false;
         QTest::addRow("Ctrl+click on it twice")
-            << QStringList{"ctrl-click 0", "ctrl-click 0"} << 0 << true;
-        QTest::addRow("Ctrl+click on another term") << QStringList{"ctrl-click 1"} << 1 << true;
-        QTest::addRow("Ctrl+Space on the selected term")
-            << QStringList{"ctrl-space"} << -1 << false;
-        QTest::addRow("Ctrl+Space twice") << QStringList{"ctrl-space", "ctrl-space"} << 0 << true;
-        QTest::addRow("Ctrl+click off, then Down")
-            << QStringList{"ctrl-click 0", "down"} << 1 << true;
+            << Steps{CtrlClickFirst, CtrlClickFirst} << 0 << true;
+        QTest::addRow("Ctrl+click on another term") << Steps{CtrlClickSecond} << 1 << true;
+        QTest::addRow("Ctrl+Space on the selected term") << Steps{CtrlSpace} << -1 << false;
+        QTest::addRow("Ctrl+Space twice") << Steps{CtrlSpace, CtrlSpace} << 0 << true;
+        QTest::addRow("Ctrl+click off, then Down") << Steps{CtrlClickFirst, Down} << 1 << true;
     }
     void onlyASelectedTermPlays()
     {
-        QFETCH(QStringList, steps);
+        QFETCH(Steps, steps);
         QFETCH(int, selected);
         QFETCH(bool, played);
         auto click = [](int row, Qt::KeyboardModifiers modifiers) {
@@ -130,14 +133,22 @@ private slots:
         click(0, Qt::NoModifier);
         QCOMPARE(Form1->selectedIndex(), 0);
         QVERIFY(Form1->MediaPlayer->isOpen());
-        for (const QString& step : steps) {
+        for (Step step : steps) {
             Form1->MediaPlayer->close();
-            if (step.startsWith("ctrl-click"))
-                click(step.back().digitValue(), Qt::ControlModifier);
-            else if (step == "ctrl-space")
+            switch (step) {
+            case Step::CtrlClickFirst:
+                click(0, Qt::ControlModifier);
+                break;
+            case Step::CtrlClickSecond:
+                click(1, Qt::ControlModifier);
+                break;
+            case Step::CtrlSpace:
                 QTest::keyClick(Form1->ListBox1, Qt::Key_Space, Qt::ControlModifier);
-            else
+                break;
+            case Step::Down:
                 QTest::keyClick(Form1->ListBox1, Qt::Key_Down);
+                break;
+            }
             QVERIFY(Form1->ListBox1->selectionModel()->selectedIndexes().size() <= 1);
         }
         QCOMPARE(Form1->selectedIndex(), selected);

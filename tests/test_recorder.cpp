@@ -21,7 +21,56 @@ constexpr int templateFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr qint64 templateFrames = 441;
 constexpr qint64 takeFrames = 1000;
 
+// A key as the user reads it: "Esc", "Alt+X".
+QString keyName(QKeyCombination key)
+{
+    return QKeySequence(key).toString();
+}
+
 } // namespace
+
+// What a test does to the recorder window, as a user would: the mouse on the
+// record button, a click on "Сохранить" or "Не сохранять", or a key on the
+// focused control.
+struct Step {
+    enum class Kind {
+        MousePress,
+        MouseRelease,
+        MouseReleaseOff,
+        KeyDown,
+        KeyUp,
+        KeyClick,
+        KeyRepeat,
+        Save,
+        DontSave
+    };
+    Kind kind{};
+    Qt::MouseButton button = Qt::NoButton;
+    QKeyCombination key{};
+
+    static Step mousePress(Qt::MouseButton button = Qt::LeftButton)
+    {
+        return {Kind::MousePress, button};
+    }
+    static Step mouseRelease(Qt::MouseButton button = Qt::LeftButton)
+    {
+        return {Kind::MouseRelease, button};
+    }
+    // Released with the pointer moved off the button.
+    static Step mouseReleaseOff(Qt::MouseButton button = Qt::LeftButton)
+    {
+        return {Kind::MouseReleaseOff, button};
+    }
+    static Step keyDown(QKeyCombination key) { return {Kind::KeyDown, Qt::NoButton, key}; }
+    static Step keyUp(QKeyCombination key) { return {Kind::KeyUp, Qt::NoButton, key}; }
+    static Step keyClick(QKeyCombination key) { return {Kind::KeyClick, Qt::NoButton, key}; }
+    // A held key's release and press, as X11 sends them while it repeats.
+    static Step keyRepeat(QKeyCombination key) { return {Kind::KeyRepeat, Qt::NoButton, key}; }
+    static Step save() { return {Kind::Save}; }
+    static Step dontSave() { return {Kind::DontSave}; }
+};
+using Steps = QList<Step>;
+Q_DECLARE_METATYPE(Steps)
 
 // The recorder window in a home folder of its own, with a dictionary folder
 // "Звери" and the template Nado.wav, recording from a scripted device.
@@ -63,52 +112,50 @@ class RecorderTest : public QObject {
         return focused ? focused : form.get();
     }
 
-    void step(const QString& name)
+    // Runs one step the way a user would.
+    void act(const Step& step)
     {
         const QPoint offButton(-30, 5);
-        if (name == "left press") {
-            QTest::mousePress(form->RecButton, Qt::LeftButton);
-        } else if (name == "left release") {
-            QTest::mouseRelease(form->RecButton, Qt::LeftButton);
-        } else if (name == "left release off") {
-            QTest::mouseRelease(form->RecButton, Qt::LeftButton, {}, offButton);
-        } else if (name == "right press") {
-            QTest::mousePress(form->RecButton, Qt::RightButton);
-        } else if (name == "right release") {
-            QTest::mouseRelease(form->RecButton, Qt::RightButton);
-        } else if (name == "right release off") {
-            QTest::mouseRelease(form->RecButton, Qt::RightButton, {}, offButton);
-        } else if (name == "No") {
-            QTest::mouseClick(form->NoButton, Qt::LeftButton);
-        } else if (name == "Save") {
-            QTest::mouseClick(form->OKButton, Qt::LeftButton);
-        } else {
-            // "<key> down", "<key> up", "<key> click", "<key> repeat" (a held
-            // key's release and press as X11 sends them)
-            const QString how = name.section(' ', -1);
-            const QKeyCombination key = QKeySequence::fromString(name.section(' ', 0, -2))[0];
-            QVERIFY2(key.key() != Qt::Key_unknown, qPrintable("unknown step " + name));
-            if (how == "down") {
-                QTest::keyPress(keyTarget(), key.key(), key.keyboardModifiers());
-            } else if (how == "up") {
-                QTest::keyRelease(keyTarget(), key.key(), key.keyboardModifiers());
-            } else if (how == "click") {
-                QTest::keyClick(keyTarget(), key.key(), key.keyboardModifiers());
-            } else if (how == "repeat") {
-                for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-                    QKeyEvent event(type, key.key(), key.keyboardModifiers(), "a", true);
-                    QApplication::sendEvent(keyTarget(), &event);
-                }
-            } else {
-                QFAIL(qPrintable("unknown step " + name));
+        const Qt::Key key = step.key.key();
+        const Qt::KeyboardModifiers modifiers = step.key.keyboardModifiers();
+        switch (step.kind) {
+        case Step::Kind::MousePress:
+            QTest::mousePress(form->RecButton, step.button);
+            break;
+        case Step::Kind::MouseRelease:
+            QTest::mouseRelease(form->RecButton, step.button);
+            break;
+        case Step::Kind::MouseReleaseOff:
+            QTest::mouseRelease(form->RecButton, step.button, {}, offButton);
+            break;
+        case Step::Kind::KeyDown:
+            QTest::keyPress(keyTarget(), key, modifiers);
+            break;
+        case Step::Kind::KeyUp:
+            QTest::keyRelease(keyTarget(), key, modifiers);
+            break;
+        case Step::Kind::KeyClick:
+            QTest::keyClick(keyTarget(), key, modifiers);
+            break;
+        case Step::Kind::KeyRepeat:
+            for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent event(type, key, modifiers, "a", true);
+                QApplication::sendEvent(keyTarget(), &event);
             }
+            break;
+        case Step::Kind::Save:
+            QTest::mouseClick(form->OKButton, Qt::LeftButton);
+            break;
+        case Step::Kind::DontSave:
+            QTest::mouseClick(form->NoButton, Qt::LeftButton);
+            break;
         }
     }
 
-    void run(const QStringList& steps)
+    void run(const Steps& steps)
     {
-        for (const QString& name : steps)
-            step(name);
+        for (const Step& step : steps)
+            act(step);
     }
 
     QStringList enabledButtons() const
@@ -203,59 +250,70 @@ private slots:
 
     void states_data()
     {
-        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<Steps>("steps");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("focus");
 
-        const QStringList take{"left press", "left release"};
-        QTest::addRow("ready, press") << QStringList{"left press"} << "Recording"
+        const Steps take{Step::mousePress(), Step::mouseRelease()};
+        QTest::addRow("ready, press") << Steps{Step::mousePress()} << "Recording"
                                       << "RecButton";
         QTest::addRow("recording, release") << take << "Recorded"
                                             << "";
         QTest::addRow("recording, release off the button")
-            << QStringList{"left press", "left release off"} << "Recorded"
+            << Steps{Step::mousePress(), Step::mouseReleaseOff()} << "Recorded"
             << "";
-        QTest::addRow("recording, key release") << QStringList{"A down", "A up"} << "Recorded"
-                                                << "OKButton";
-        QTest::addRow("recording by mouse, key release")
-            << QStringList{"right press", "right release off", "A up"} << "Recorded"
+        QTest::addRow("recording, key release")
+            << Steps{Step::keyDown(Qt::Key_A), Step::keyUp(Qt::Key_A)} << "Recorded"
             << "OKButton";
-        QTest::addRow("ready, key release") << QStringList{"Return up"} << "Ready"
+        QTest::addRow("recording by mouse, key release")
+            << Steps{Step::mousePress(Qt::RightButton), Step::mouseReleaseOff(Qt::RightButton),
+                     Step::keyUp(Qt::Key_A)}
+            << "Recorded"
+            << "OKButton";
+        QTest::addRow("ready, key release") << Steps{Step::keyUp(Qt::Key_Return)} << "Ready"
                                             << "RecButton";
         QTest::addRow("recording, held key repeats")
-            << QStringList{"A down", "A repeat", "A repeat"} << "Recording"
+            << Steps{Step::keyDown(Qt::Key_A), Step::keyRepeat(Qt::Key_A),
+                     Step::keyRepeat(Qt::Key_A)}
+            << "Recording"
             << "RecButton";
-        QTest::addRow("recorded, don't save") << take + QStringList{"No"} << "Ready"
+        QTest::addRow("recorded, don't save") << take + Steps{Step::dontSave()} << "Ready"
                                               << "";
         QTest::addRow("recorded, don't save, Tab")
-            << take + QStringList{"No", "Tab click"} << "Ready"
+            << take + Steps{Step::dontSave(), Step::keyClick(Qt::Key_Tab)} << "Ready"
             << "RecButton";
         QTest::addRow("recorded, don't save, Esc")
-            << take + QStringList{"No", "Esc click"} << "Ready"
+            << take + Steps{Step::dontSave(), Step::keyClick(Qt::Key_Escape)} << "Ready"
             << "";
         QTest::addRow("recorded, don't save, again")
-            << take + QStringList{"No"} + take << "Recorded"
+            << take + Steps{Step::dontSave()} + take << "Recorded"
             << "";
         QTest::addRow("right press released off the button")
-            << QStringList{"right press", "right release off"} << "Recording"
+            << Steps{Step::mousePress(Qt::RightButton), Step::mouseReleaseOff(Qt::RightButton)}
+            << "Recording"
             << "RecButton";
         QTest::addRow("right press released off, then on")
-            << QStringList{"right press", "right release off", "right press", "right release"}
+            << Steps{Step::mousePress(Qt::RightButton), Step::mouseReleaseOff(Qt::RightButton),
+                     Step::mousePress(Qt::RightButton), Step::mouseRelease(Qt::RightButton)}
             << "Recorded"
             << "";
-        for (const char* key : {"Tab", "Backtab", "Left", "Right", "Up", "Down", "Return", "Enter"})
-            QTest::addRow("ready, %s", key) << QStringList{QString(key) + " click"} << "Ready"
-                                            << "RecButton";
-        for (const char* key : {"Esc", "Space", "Alt+X", "Shift", "F2", "0"})
-            QTest::addRow("ready, %s down", key)
-                << QStringList{QString(key) + " down"} << "Recording"
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                            Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter})
+            QTest::addRow("ready, %s", qPrintable(keyName(key)))
+                << Steps{Step::keyClick(key)} << "Ready"
                 << "RecButton";
-        QTest::addRow("ready, Esc click") << QStringList{"Esc click"} << "Recorded"
+        for (QKeyCombination key : std::initializer_list<QKeyCombination>{
+                 Qt::Key_Escape, Qt::Key_Space, Qt::AltModifier | Qt::Key_X, Qt::Key_Shift,
+                 Qt::Key_F2, Qt::Key_0})
+            QTest::addRow("ready, %s down", qPrintable(keyName(key)))
+                << Steps{Step::keyDown(key)} << "Recording"
+                << "RecButton";
+        QTest::addRow("ready, Esc click") << Steps{Step::keyClick(Qt::Key_Escape)} << "Recorded"
                                           << "OKButton";
     }
     void states()
     {
-        QFETCH(QStringList, steps);
+        QFETCH(Steps, steps);
         QFETCH(QString, state);
         QFETCH(QString, focus);
         execute([&] {
@@ -270,29 +328,31 @@ private slots:
     void keyHeldLooksPressed()
     {
         execute([&] {
-            run({"A down"});
+            run({Step::keyDown(Qt::Key_A)});
             QVERIFY(form->RecButton->isDown());
-            run({"A repeat"});
+            run({Step::keyRepeat(Qt::Key_A)});
             QVERIFY(form->RecButton->isDown());
         });
     }
 
     void microphoneReadyBeforeThePress_data()
     {
-        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<Steps>("steps");
         QTest::addColumn<bool>("open");
         QTest::addColumn<int>("opens");
-        const QStringList take{"left press", "left release"};
-        QTest::addRow("shown") << QStringList{} << true << 1;
-        QTest::addRow("press") << QStringList{"left press"} << true << 1;
-        QTest::addRow("key press") << QStringList{"A down", "A repeat"} << true << 1;
+        const Steps take{Step::mousePress(), Step::mouseRelease()};
+        QTest::addRow("shown") << Steps{} << true << 1;
+        QTest::addRow("press") << Steps{Step::mousePress()} << true << 1;
+        QTest::addRow("key press")
+            << Steps{Step::keyDown(Qt::Key_A), Step::keyRepeat(Qt::Key_A)} << true << 1;
         QTest::addRow("release") << take << false << 1;
-        QTest::addRow("don't save") << take + QStringList{"No"} << true << 2;
-        QTest::addRow("don't save, press") << take + QStringList{"No", "left press"} << true << 2;
+        QTest::addRow("don't save") << take + Steps{Step::dontSave()} << true << 2;
+        QTest::addRow("don't save, press")
+            << take + Steps{Step::dontSave(), Step::mousePress()} << true << 2;
     }
     void microphoneReadyBeforeThePress()
     {
-        QFETCH(QStringList, steps);
+        QFETCH(Steps, steps);
         QFETCH(bool, open);
         QFETCH(int, opens);
         writeTemplate(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100);
@@ -306,19 +366,19 @@ private slots:
         });
         // Whichever way the window goes, the microphone goes off with it.
         QVERIFY(!audio->captureOpen());
-        execute([&] { run({"left press", "left release", "Save"}); });
+        execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
         QVERIFY(!audio->captureOpen());
     }
 
     void releasePlaysTemplateAndTake_data()
     {
-        QTest::addColumn<QStringList>("steps");
-        QTest::addRow("mouse") << QStringList{"left press", "left release"};
-        QTest::addRow("key") << QStringList{"A down", "A up"};
+        QTest::addColumn<Steps>("steps");
+        QTest::addRow("mouse") << Steps{Step::mousePress(), Step::mouseRelease()};
+        QTest::addRow("key") << Steps{Step::keyDown(Qt::Key_A), Step::keyUp(Qt::Key_A)};
     }
     void releasePlaysTemplateAndTake()
     {
-        QFETCH(QStringList, steps);
+        QFETCH(Steps, steps);
         execute([&] {
             run(steps);
             verifyTemplateAndTakeFromStart();
@@ -332,11 +392,11 @@ private slots:
     void dontSaveReplaysTemplate()
     {
         execute([&] {
-            run({"left press", "left release", "No"});
+            run({Step::mousePress(), Step::mouseRelease(), Step::dontSave()});
             QCOMPARE(lastPlayback().sound->frames(), templateFrames);
             QCOMPARE(lastPlayback().from, 0);
             QVERIFY(audio->playbackFinished());
-            run({"left press", "left release"});
+            run({Step::mousePress(), Step::mouseRelease()});
             verifyTemplateAndTakeFromStart();
         });
         QCOMPARE(audio->captureCount(), 2);
@@ -356,7 +416,7 @@ private slots:
         QFETCH(int, channels);
         QFETCH(int, rate);
         writeTemplate(format, channels, rate);
-        execute([&] { run({"left press", "left release", "Save"}); });
+        execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
         QVERIFY(!form->isVisible());
 
         const SoundFiles::Contents saved = SoundFiles::read(dictDir() + "/кошка.wav");
@@ -374,10 +434,12 @@ private slots:
     void saveByKeyboard()
     {
         // After a key release "Сохранить" has the focus: Enter or Space saves.
-        for (const char* key : {"Return", "Space"}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
             QFile::remove(dictDir() + "/кошка.wav");
-            execute([&] { run({"A down", "A up", QString(key) + " click"}); });
-            QVERIFY2(QFileInfo::exists(dictDir() + "/кошка.wav"), key);
+            execute([&] {
+                run({Step::keyDown(Qt::Key_A), Step::keyUp(Qt::Key_A), Step::keyClick(key)});
+            });
+            QVERIFY2(QFileInfo::exists(dictDir() + "/кошка.wav"), qPrintable(keyName(key)));
         }
     }
 
@@ -385,7 +447,7 @@ private slots:
     {
         SoundFiles::write(dictDir() + "/кошка.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 8000,
                           SoundFiles::sine(5000, 2, 0.2, 0.9f));
-        execute([&] { run({"left press", "left release", "Save"}); });
+        execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
         const SoundFiles::Contents saved = SoundFiles::read(dictDir() + "/кошка.wav");
         QCOMPARE(saved.info.format, templateFormat);
         QCOMPARE(saved.info.channels, 1);
@@ -394,13 +456,13 @@ private slots:
 
     void saveThenNextShowingIsReady()
     {
-        execute([&] { run({"left press", "left release", "Save"}); });
+        execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
         form->TargetName = "собака.wav";
         execute([&] {
             verifyState("Ready");
             QCOMPARE(focused(), "RecButton");
             QCOMPARE(lastPlayback().sound->frames(), templateFrames);
-            run({"left press", "left release", "Save"});
+            run({Step::mousePress(), Step::mouseRelease(), Step::save()});
         });
         QCOMPARE(QDir(dictDir()).entryList(QDir::Files), (QStringList{"кошка.wav", "собака.wav"}));
         QCOMPARE(audio->playCount(), 2 + 2 + 2);
@@ -408,17 +470,18 @@ private slots:
 
     void closeRequestKeepsState_data()
     {
-        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<Steps>("steps");
         QTest::addColumn<QString>("state");
-        QTest::addRow("recorded") << QStringList{"left press", "left release"} << "Recorded";
+        QTest::addRow("recorded") << Steps{Step::mousePress(), Step::mouseRelease()} << "Recorded";
         // Alt+F4 starts a take, then the window manager closes the window: the
         // take ends with it.
-        QTest::addRow("recording by key") << QStringList{"Alt+F4 down"} << "Ready";
-        QTest::addRow("recording by mouse") << QStringList{"left press"} << "Ready";
+        QTest::addRow("recording by key")
+            << Steps{Step::keyDown(Qt::AltModifier | Qt::Key_F4)} << "Ready";
+        QTest::addRow("recording by mouse") << Steps{Step::mousePress()} << "Ready";
     }
     void closeRequestKeepsState()
     {
-        QFETCH(QStringList, steps);
+        QFETCH(Steps, steps);
         QFETCH(QString, state);
         execute([&] {
             run(steps);
@@ -432,8 +495,8 @@ private slots:
         execute([&] {
             verifyState(state);
             if (state == "Ready")
-                run({"left press", "left release"});
-            run({"Save"});
+                run({Step::mousePress(), Step::mouseRelease()});
+            run({Step::save()});
         });
         // The second showing began with the template alone again.
         QCOMPARE(SoundFiles::read(dictDir() + "/кошка.wav").info.frames,
@@ -454,7 +517,7 @@ private slots:
         // A folder "a" would take "a/b.wav" if the name were used as a path.
         QVERIFY(QDir(dictDir()).mkdir("a"));
         form->TargetName = target;
-        execute([&] { run({"left press", "left release", "Save"}); });
+        execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
         QVERIFY(!form->isVisible());
         QVERIFY(QDir(dictDir() + "/a").isEmpty());
         QCOMPARE(QDir(dictDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -482,7 +545,7 @@ private slots:
             RUN_AS_NOBODY_WHEN_ROOT(); // root writes into read-only folders
             QVERIFY(QFile::setPermissions(dictDir(), QFile::ReadOwner | QFile::ExeOwner));
         }
-        execute([&] { run({"left press", "left release", "Save"}); });
+        execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
         QFile::setPermissions(dictDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QVERIFY(!form->isVisible());
@@ -497,11 +560,11 @@ private slots:
     {
         audio->setCaptureFrames({});
         execute([&] {
-            run({"left press", "left release"});
+            run({Step::mousePress(), Step::mouseRelease()});
             verifyState("Recorded");
             QVERIFY(form->SilenceLabel->isVisible());
             QCOMPARE(lastPlayback().sound->frames(), templateFrames);
-            run({"Save"});
+            run({Step::save()});
         });
         QCOMPARE(SoundFiles::read(dictDir() + "/кошка.wav").info.frames, templateFrames);
         QVERIFY(script->texts("error").isEmpty());
@@ -510,11 +573,12 @@ private slots:
     void takeFromSilentMicrophoneIsReported_data()
     {
         QTest::addColumn<QString>("microphone");
-        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<Steps>("steps");
         QTest::addColumn<bool>("reported");
-        const QStringList mouse{"left press", "left release"};
+        const Steps mouse{Step::mousePress(), Step::mouseRelease()};
         QTest::addRow("no samples") << "none" << mouse << true;
-        QTest::addRow("no samples, key") << "none" << QStringList{"A down", "A up"} << true;
+        QTest::addRow("no samples, key")
+            << "none" << Steps{Step::keyDown(Qt::Key_A), Step::keyUp(Qt::Key_A)} << true;
         QTest::addRow("digital silence") << "zeros" << mouse << true;
         QTest::addRow("quiet room") << "quiet" << mouse << false;
         QTest::addRow("speech") << "speech" << mouse << false;
@@ -522,9 +586,9 @@ private slots:
     void takeFromSilentMicrophoneIsReported()
     {
         QFETCH(QString, microphone);
-        QFETCH(QStringList, steps);
+        QFETCH(Steps, steps);
         QFETCH(bool, reported);
-        const QStringList mouse{"left press", "left release"};
+        const Steps mouse{Step::mousePress(), Step::mouseRelease()};
         if (microphone == "none")
             audio->setCaptureFrames({});
         else if (microphone == "zeros")
@@ -544,13 +608,13 @@ private slots:
             // The window goes on as after any take.
             verifyState("Recorded");
             // The next take starts without it.
-            run({"No"});
+            run({Step::dontSave()});
             QVERIFY(!message->isVisible());
             run(mouse);
             QCOMPARE(message->isVisible(), reported);
-            run({"No", "left press"});
+            run({Step::dontSave(), Step::mousePress()});
             QVERIFY(!message->isVisible());
-            run({"left release", "Save"});
+            run({Step::mouseRelease(), Step::save()});
         });
         QVERIFY(QFileInfo::exists(dictDir() + "/кошка.wav"));
         QVERIFY(script->texts("error").isEmpty());
@@ -575,7 +639,7 @@ private slots:
         QProgressBar* meter = form->LevelMeter;
         execute([&] {
             QVERIFY(!meter->isVisible());
-            run({"A down"});
+            run({Step::keyDown(Qt::Key_A)});
             QVERIFY(meter->isVisible());
             form->ShowLevel();
             const int first = meter->value();
@@ -590,7 +654,7 @@ private slots:
             QVERIFY(meter->height() <= 8);
             QVERIFY(meter->geometry().top() > form->NoButton->geometry().bottom());
             QVERIFY(form->rect().contains(meter->geometry()));
-            run({"A up"});
+            run({Step::keyUp(Qt::Key_A)});
             QVERIFY(!meter->isVisible());
             verifyState("Recorded");
         });
@@ -602,13 +666,13 @@ private slots:
         execute([&] {
             QCOMPARE(script->calls.size(), 2u); // the error, then the window
             QVERIFY(!audio->captureOpen());
-            run({"left press"});
+            run({Step::mousePress()});
             QCOMPARE(form->RecButton->text(), recording);
-            run({"left release"});
+            run({Step::mouseRelease()});
             QCOMPARE(form->RecButton->text(), recording);
             QCOMPARE(enabledButtons(), QStringList{"RecButton"});
             QVERIFY(form->isVisible());
-            run({"Esc down"});
+            run({Step::keyDown(Qt::Key_Escape)});
             QVERIFY(!form->isVisible());
         });
         const QStringList errors = script->texts("error");
@@ -624,12 +688,12 @@ private slots:
     void templateLostBeforeDontSave()
     {
         execute([&] {
-            run({"left press", "left release"});
+            run({Step::mousePress(), Step::mouseRelease()});
             QVERIFY(QFile::remove(home->filePath("Nado.wav")));
-            run({"No"});
+            run({Step::dontSave()});
             verifyState("Recorded");
             QCOMPARE(script->texts("error").size(), 1);
-            run({"Save"});
+            run({Step::save()});
             QVERIFY(!form->isVisible());
         });
         const QStringList errors = script->texts("error");
@@ -642,11 +706,11 @@ private slots:
     void escLeavesWithoutTemplateFromOtherButtons()
     {
         execute([&] {
-            run({"left press", "left release"});
+            run({Step::mousePress(), Step::mouseRelease()});
             QVERIFY(QFile::remove(home->filePath("Nado.wav")));
-            run({"No"});
+            run({Step::dontSave()});
             QCOMPARE(focused(), "NoButton");
-            run({"Esc click"});
+            run({Step::keyClick(Qt::Key_Escape)});
             QVERIFY(!form->isVisible());
         });
         QVERIFY(QDir(dictDir()).isEmpty());

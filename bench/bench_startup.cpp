@@ -2,8 +2,9 @@
 // the peak resident memory a second later, beside two bare Qt windows started
 // the same way in the same run: an empty one and one showing a label (which
 // starts the font system). Each run is a new process of this program; figures
-// are medians. Run it on an X server (scripts/bench starts Xvfb); without a
-// DISPLAY it falls back to Qt's offscreen platform.
+// are medians, and each ratio is the median of the rounds' own ratios. Run it
+// on an X server (scripts/bench starts Xvfb); without a DISPLAY it falls back
+// to Qt's offscreen platform.
 #include "support/Measure.h"
 
 #include "app/Application.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,10 +106,24 @@ Start startOnce(const QString& self, const QString& mode)
     return {ms, process.readAllStandardOutput().split('\n').value(1).toDouble()};
 }
 
-void reportMb(const char* what, double mb, const char* floorName, double floorMb)
+// The median over the rounds of each round's figure over its floor: a slow
+// moment of the machine, which slows the runs of one round alike, cancels out
+// of the ratio.
+double medianRatio(const std::vector<double>& figures, const std::vector<double>& floors)
 {
-    std::printf("| %-44s | %9.2f MB | %-36s | %9.2f MB | %5.2fx |\n", what, mb, floorName, floorMb,
-                floorMb > 0 ? mb / floorMb : 0.0);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < figures.size() && i < floors.size(); ++i) {
+        if (floors[i] > 0)
+            ratios.push_back(figures[i] / floors[i]);
+    }
+    return median(std::move(ratios));
+}
+
+void reportRatio(const char* what, double figure, const char* unit, const char* floorName,
+                 double floor, double ratio)
+{
+    std::printf("| %-44s | %9.2f %s | %-36s | %9.2f %s | %5.2fx |\n", what, figure, unit, floorName,
+                floor, unit, ratio);
 }
 
 } // namespace
@@ -134,14 +150,15 @@ int main(int argc, char** argv)
             mb->push_back(start.mb);
         }
     }
-    const double program = median(programMs), bare = median(bareMs), text = median(textMs);
+    // Medians of the figures; the ratios are the medians of each round's own.
     reportHeader();
-    report("exec to the painted main window", program, "a bare Qt window", bare);
-    report("exec to the painted main window", program, "a bare Qt window with a label", text);
-    const double programPeak = median(programMb);
-    reportMb("peak memory 1 s after the first paint", programPeak, "a bare Qt window",
-             median(bareMb));
-    reportMb("peak memory 1 s after the first paint", programPeak, "a bare Qt window with a label",
-             median(textMb));
+    for (auto [floorName, floorMs] : {std::pair{"a bare Qt window", &bareMs},
+                                      std::pair{"a bare Qt window with a label", &textMs}})
+        reportRatio("exec to the painted main window", median(programMs), "ms", floorName,
+                    median(*floorMs), medianRatio(programMs, *floorMs));
+    for (auto [floorName, floorMb] : {std::pair{"a bare Qt window", &bareMb},
+                                      std::pair{"a bare Qt window with a label", &textMb}})
+        reportRatio("peak memory 1 s after the first paint", median(programMb), "MB", floorName,
+                    median(*floorMb), medianRatio(programMb, *floorMb));
     return 0;
 }

@@ -376,15 +376,33 @@ private slots:
 
     void toolbarUsesTheGlyphs()
     {
-        withWindow("main", [](QWidget& window) {
+        // Each button's glyph, as scripts/icons draws it from its SVG.
+        const QHash<QString, QString> glyphs{
+            {"OpenSpeed", "open"},        {"GreateButton", "create"}, {"ExitSpeed", "exit"},
+            {"AddTerm", "add"},           {"EraseTerm", "erase"},     {"StartSpeed", "start"},
+            {"TopSpeedButton", "results"}};
+        const QString drawn = qEnvironmentVariable("ORFELIK_SOURCE_DIR") + "/assets/glyphs/png/";
+        withWindow("main", [&](QWidget& window) {
             for (QToolButton* button : toolbar(window)) {
                 QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+                QVERIFY2(glyphs.contains(button->objectName()), qPrintable(button->objectName()));
                 // Drawn ahead for each usual screen scale, so none is a blurred
                 // enlargement of a smaller one.
                 for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
                     const QPixmap pixmap = button->icon().pixmap(QSize(16, 16), ratio);
                     QCOMPARE(pixmap.size(), QSize(16, 16) * ratio);
                     QCOMPARE(pixmap.devicePixelRatio(), ratio);
+                    // The very pixels of the drawing at that size.
+                    const QString file = QString("%1%2-%3.png")
+                                             .arg(drawn, glyphs.value(button->objectName()))
+                                             .arg(pixmap.width());
+                    const QImage expected =
+                        QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    QVERIFY2(!expected.isNull(), qPrintable(file));
+                    QImage shown =
+                        pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    shown.setDevicePixelRatio(1);
+                    QVERIFY2(shown == expected, qPrintable(file));
                 }
             }
         });

@@ -26,9 +26,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
+#include <QResource>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QStringListModel>
@@ -60,6 +63,19 @@ protected:
         }
     }
 };
+
+// A toolbar glyph at one size, from its raw pixels (scripts/icons). Qt's image
+// reader would load every image-format plugin there is before it decoded a
+// PNG, and the decoding itself is more than the first paint can spare.
+QPixmap glyphPixmap(const char* glyph, int size)
+{
+    const QByteArray pixels =
+        QResource(QString(":/glyphs/rgba/%1-%2.rgba").arg(glyph).arg(size)).uncompressedData();
+    if (pixels.size() != qsizetype(size) * size * 4)
+        return {};
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()), size, size,
+                                     size * 4, QImage::Format_RGBA8888));
+}
 
 } // namespace
 
@@ -239,8 +255,7 @@ void TForm1::buildToolbar(QWidget* panel)
         // scales: loading the SVG engine would cost the first paint.
         QIcon glyph;
         for (int size : {16, 24, 32, 48})
-            glyph.addFile(QString(":/glyphs/png/%1-%2.png").arg(spec.glyph).arg(size),
-                          QSize(size, size));
+            glyph.addPixmap(glyphPixmap(spec.glyph, size));
         button->setIcon(glyph);
         button->setIconSize(QSize(16, 16));
         button->setToolTip(spec.tip);

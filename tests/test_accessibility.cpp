@@ -408,6 +408,30 @@ private slots:
         });
     }
 
+    void menuBarChevronIsDrawn()
+    {
+        // The chevron a menu bar too narrow for its menus shows is drawn by the
+        // program, in the button's text colour, at each usual screen scale.
+        withWindow("main", [](QWidget& window) {
+            auto* extension = static_cast<QMainWindow&>(window).menuBar()->findChild<QToolButton*>(
+                "qt_menubar_ext_button");
+            QVERIFY(extension);
+            const QColor ink = extension->palette().color(QPalette::ButtonText);
+            for (const qreal ratio : {1.0, 2.0}) {
+                const QImage picture = extension->icon().pixmap(QSize(8, 16), ratio).toImage();
+                QCOMPARE(picture.size(), QSize(8, 16) * ratio);
+                int inked = 0;
+                for (int y = 0; y < picture.height(); ++y) {
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const QColor pixel = picture.pixelColor(x, y);
+                        inked += pixel.alpha() > 128 && pixel.rgb() == ink.rgb();
+                    }
+                }
+                QVERIFY2(inked >= 4 * ratio, qPrintable(QString::number(inked)));
+            }
+        });
+    }
+
     // --- Tab order -------------------------------------------------------------
 
     void tabOrder_data()

@@ -12,6 +12,7 @@
 #include "ui/Top.h"
 #include "ui/Vic.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -276,7 +277,20 @@ private slots:
         for (QWidget* window : std::initializer_list<QWidget*>{
                  program.formError(), program.topForm(), program.vicForm(), program.recForm()})
             QVERIFY(!window->isVisible());
-        QVERIFY(!QApplication::windowIcon().isNull());
+        // The program's icon in each size the desktop's icon theme has, the
+        // very pixels scripts/icons drew.
+        const QString drawn = qEnvironmentVariable("ORFELIK_SOURCE_DIR") + "/assets/icons/";
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            const QString file = QString("%1orfelik-%2.png").arg(drawn).arg(size);
+            const QImage expected =
+                QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!expected.isNull(), qPrintable(file));
+            const QImage shown = QApplication::windowIcon()
+                                     .pixmap(QSize(size, size), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(shown == expected, qPrintable(file));
+        }
         TRecForm* const recorder = program.recForm();
         program.createWindows(); // already there: nothing changes
         QCOMPARE(program.recForm(), recorder);

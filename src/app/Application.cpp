@@ -3,6 +3,7 @@
 #include "app/KeyRepeat.h"
 #include "ui/Dialogs.h"
 #include "ui/Handler.h"
+#include "ui/Style.h"
 
 #include <QSettings>
 
@@ -11,6 +12,7 @@ Application::Application(int& argc, char** argv)
 {
     Q_INIT_RESOURCE(assets);
     keepNoSettings();
+    setStyle(new ProgramStyle);
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("org.example.orfelik");
     makeKeyRepeatsDetectable();

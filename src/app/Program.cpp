@@ -3,6 +3,7 @@
 #include "media/AudioDevice.h"
 #include "ui/Dict.h"
 #include "ui/Error.h"
+#include "ui/Pixels.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
 #include "ui/Vic.h"
@@ -47,10 +48,11 @@ void Program::createWindows()
     if (recForm_)
         return;
     // The program's icon, in the sizes the desktop's icon theme has; nothing
-    // needs it for the first paint.
+    // needs it for the first paint. Raw pixels, as the toolbar's glyphs: an
+    // image decoder would bring every image-format plugin into memory.
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QString(":/icons/orfelik-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(rawPixmap(QString(":/icons/rgba/orfelik-%1.rgba").arg(size), size));
     QApplication::setWindowIcon(icon);
     formError_ = std::make_unique<TFormError>(services_.dialogs);
     topForm_ = std::make_unique<TTopForm>(services_.dialogs);

@@ -12,6 +12,7 @@
 #include "ui/Error.h"
 #include "ui/Focus.h"
 #include "ui/Handler.h"
+#include "ui/Pixels.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
 #include "ui/TypeAhead.h"
@@ -26,12 +27,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPixmap>
-#include <QResource>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QStringListModel>
@@ -63,19 +61,6 @@ protected:
         }
     }
 };
-
-// A toolbar glyph at one size, from its raw pixels (scripts/icons). Qt's image
-// reader would load every image-format plugin there is before it decoded a
-// PNG, and the decoding itself is more than the first paint can spare.
-QPixmap glyphPixmap(const char* glyph, int size)
-{
-    const QByteArray pixels =
-        QResource(QString(":/glyphs/rgba/%1-%2.rgba").arg(glyph).arg(size)).uncompressedData();
-    if (pixels.size() != qsizetype(size) * size * 4)
-        return {};
-    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()), size, size,
-                                     size * 4, QImage::Format_RGBA8888));
-}
 
 } // namespace
 
@@ -255,7 +240,8 @@ void TForm1::buildToolbar(QWidget* panel)
         // scales: loading the SVG engine would cost the first paint.
         QIcon glyph;
         for (int size : {16, 24, 32, 48})
-            glyph.addPixmap(glyphPixmap(spec.glyph, size));
+            glyph.addPixmap(
+                rawPixmap(QString(":/glyphs/rgba/%1-%2.rgba").arg(spec.glyph).arg(size), size));
         button->setIcon(glyph);
         button->setIconSize(QSize(16, 16));
         button->setToolTip(spec.tip);

@@ -136,16 +136,24 @@ int main(int argc, char** argv)
         return child(argc, argv, argv[1]);
 
     const QString self = QString::fromLocal8Bit(argv[0]);
-    const int runs = 15;
+    const int runs = 18;
     for (const char* mode : {"bare", "text", "orfelik"}) // warm the file cache
         startOnce(self, mode);
     // Interleaved, so that a slow moment of the machine hits all three alike.
+    // A process started right after another has ended starts its toolkit some
+    // 10 ms faster or slower depending on which one that was, so the order
+    // changes every round: over each six rounds every kind of run follows
+    // each of the other two kinds three times.
     std::vector<double> bareMs, textMs, programMs, bareMb, textMb, programMb;
+    const std::tuple<const char*, std::vector<double>*, std::vector<double>*> modes[] = {
+        {"bare", &bareMs, &bareMb},
+        {"text", &textMs, &textMb},
+        {"orfelik", &programMs, &programMb}};
+    const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}};
     for (int i = 0; i < runs; ++i) {
-        for (auto [mode, ms, mb] :
-             {std::tuple{"bare", &bareMs, &bareMb}, std::tuple{"text", &textMs, &textMb},
-              std::tuple{"orfelik", &programMs, &programMb}}) {
-            const Start start = startOnce(self, mode);
+        for (int mode : orders[i % 6]) {
+            const auto& [name, ms, mb] = modes[mode];
+            const Start start = startOnce(self, name);
             ms->push_back(start.ms);
             mb->push_back(start.mb);
         }

@@ -90,8 +90,15 @@ press_until() {
     return 1
 }
 open_dialog_shown() { press_until space 'set_title\("Open"\)' 0; }
+# The keyboard has entered a surface since the dialog's title was set: the
+# dialog has it, and no typed letter goes astray.
+keyboard_in_dialog() {
+    awk '/set_title\("Open"\)/ { shown = 1 } shown && /wl_keyboard@[0-9]+\.enter\(/ { found = 1 }
+         END { exit !found }' "$E2E_TMP/program.log"
+}
 gone=$(trace_count 'xdg_toplevel@[0-9]+\.destroy\(')
 e2e_wait_until 30 "the open dialog" open_dialog_shown
+e2e_wait_until 30 "the keyboard in the open dialog" keyboard_in_dialog
 xdotool key ctrl+a
 xdotool type --delay 30 "$home/d/d.ttt"
 xdotool key Return

@@ -25,18 +25,6 @@
 
 namespace {
 
-double residentMb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
 // Written a second at a time: one 23 MB buffer freed here would raise the
 // allocator's threshold for giving memory back, and so the figure measured.
 void writeLongSound(const QString& path)
@@ -56,7 +44,7 @@ void writeLongSound(const QString& path)
 void reportWhenSettled()
 {
     QTimer::singleShot(1000, [] {
-        std::printf("%.2f\n", residentMb());
+        std::printf("%.2f\n", statusMb("VmRSS:"));
         std::fflush(stdout);
         QCoreApplication::quit();
     });

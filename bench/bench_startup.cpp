@@ -22,19 +22,6 @@
 
 namespace {
 
-// The peak resident set of this process so far, in MB.
-double peakResidentMb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
 // Once the window's first paint is done says "painted" on standard output; a
 // second later prints the peak resident set and quits. The filter sees the
 // paint event before the window draws, and a label loads the fonts only as it
@@ -51,7 +38,7 @@ public:
                     std::printf("painted\n");
                     std::fflush(stdout);
                     QTimer::singleShot(1000, [] {
-                        std::printf("%.2f\n", peakResidentMb());
+                        std::printf("%.2f\n", statusMb("VmHWM:"));
                         std::fflush(stdout);
                         QCoreApplication::quit();
                     });

@@ -200,19 +200,9 @@ void fixDrawnSize(QWidget* window, QSize drawn)
     fixClientSize(window, client());
 }
 
-void resizeOuter(QWidget* window, QSize outer)
-{
-    window->resize(clientSizeFor(window, outer));
-}
-
 void fixClientSize(QWidget* window, QSize client)
 {
     window->setFixedSize(client);
-}
-
-void fixOuterSize(QWidget* window, QSize outer)
-{
-    fixClientSize(window, clientSizeFor(window, outer));
 }
 
 void unfixSize(QWidget* window)

@@ -29,15 +29,9 @@ QSize clientSizeForDrawn(const QWidget* window, QSize drawn);
 // window manager gives a window of fixed size.
 void fixDrawnSize(QWidget* window, QSize drawn);
 
-// Resizes window so that its outer size is outer.
-void resizeOuter(QWidget* window, QSize outer);
-
 // Fixes window's client size (equal minimum and maximum, which window
 // managers take as "no resize, no maximize").
 void fixClientSize(QWidget* window, QSize client);
-
-// Fixes window's size so that its outer size is outer.
-void fixOuterSize(QWidget* window, QSize outer);
 
 // Lets window be resized again, by the program too.
 void unfixSize(QWidget* window);

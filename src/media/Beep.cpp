@@ -1,6 +1,6 @@
 #include "media/Beep.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <canberra.h>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QApplication>
-
 struct ca_context;
 
 // The warning sound of a wrong answer.
@@ -12,12 +10,13 @@ public:
     virtual void beep() = 0;
 };
 
-// The sound theme's "dialog-error" event through libcanberra; the toolkit's
-// beep when there is no sound theme or sound server.
+// The sound theme's "dialog-error" event through libcanberra; the fallback
+// (the toolkit's beep, handed in by the program) when there is no sound theme
+// or sound server.
 class CanberraBeeper : public Beeper {
 public:
     // fallback: the sound when there is no sound theme or sound server.
-    explicit CanberraBeeper(void (*fallback)() = &QApplication::beep);
+    explicit CanberraBeeper(void (*fallback)());
     ~CanberraBeeper() override;
     CanberraBeeper(const CanberraBeeper&) = delete;
     CanberraBeeper& operator=(const CanberraBeeper&) = delete;

@@ -4,11 +4,11 @@
 // is a bare call through a std::function (what the fastest possible program
 // would add), and, beside it, loading the term's sound file, which any program
 // has to do.
-#include "../tests/support/CountingBeeper.h"
-#include "../tests/support/ScriptedDialogs.h"
-#include "../tests/support/SoundFiles.h"
-#include "support/InstantDevice.h"
+#include "support/CountingBeeper.h"
+#include "support/FakeAudioDevice.h"
 #include "support/Measure.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SoundFiles.h"
 
 #include "app/Application.h"
 #include "app/Program.h"
@@ -50,7 +50,9 @@ int main(int argc, char** argv)
     CountingBeeper beeps;
     Program program({.makeAudio =
                          [] {
-                             auto device = std::make_unique<InstantDevice>();
+                             auto device = std::make_unique<FakeAudioDevice>();
+                             device->setInstantPlayback(true);
+                             device->setKeepHistory(false);
                              device->onPlay = [] { lastPlay = Clock::now(); };
                              return device;
                          },

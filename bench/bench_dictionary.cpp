@@ -1,9 +1,9 @@
 // Loading and showing big dictionaries, beside reading and decoding the file
 // alone; deleting a term from them, beside writing the file alone.
-#include "../tests/support/CountingBeeper.h"
-#include "../tests/support/FakeAudioDevice.h"
-#include "../tests/support/ScriptedDialogs.h"
+#include "support/CountingBeeper.h"
+#include "support/FakeAudioDevice.h"
 #include "support/Measure.h"
+#include "support/ScriptedDialogs.h"
 
 #include "app/Application.h"
 #include "store/LineFile.h"

@@ -3,11 +3,11 @@
 // in no time), beside the program that played nothing. (The memory of start-up
 // is in bench_startup.) Each figure is the median of several new processes of
 // this program.
-#include "../tests/support/CountingBeeper.h"
-#include "../tests/support/ScriptedDialogs.h"
-#include "../tests/support/SoundFiles.h"
-#include "support/InstantDevice.h"
+#include "support/CountingBeeper.h"
+#include "support/FakeAudioDevice.h"
 #include "support/Measure.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SoundFiles.h"
 
 #include "app/Application.h"
 #include "app/Program.h"
@@ -29,15 +29,8 @@ namespace {
 // allocator's threshold for giving memory back, and so the figure measured.
 void writeLongSound(const QString& path)
 {
-    SF_INFO info{};
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    info.channels = 2;
-    info.samplerate = 48000;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    const std::vector<float> second = SoundFiles::sine(48000, 2, 0.005, 0.3f);
-    for (int s = 0; s < 60; ++s)
-        sf_writef_float(file, second.data(), 48000);
-    sf_close(file);
+    SoundFiles::writeRepeated(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
+                              SoundFiles::sine(48000, 2, 0.005, 0.3f), 60);
 }
 
 // Prints the resident set a second after the window showed, then quits.
@@ -55,7 +48,14 @@ int child(int argc, char** argv, const QByteArray& mode)
     Application app(argc, argv);
     ScriptedDialogs script;
     CountingBeeper beeps;
-    Program program({.makeAudio = [] { return std::make_unique<InstantDevice>(); },
+    Program program({.makeAudio =
+                         [] {
+                             // Keeps nothing of what it plays: the figure is the program's.
+                             auto device = std::make_unique<FakeAudioDevice>();
+                             device->setInstantPlayback(true);
+                             device->setKeepHistory(false);
+                             return device;
+                         },
                      .dialogs = script,
                      .beeper = beeps});
     program.start();

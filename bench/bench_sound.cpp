@@ -21,15 +21,7 @@ namespace {
 
 double medianMicroseconds(int runs, const std::function<void()>& run)
 {
-    std::vector<double> times;
-    times.reserve(runs);
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        run();
-        times.push_back(clock.nsecsElapsed() / 1000.0);
-    }
-    return median(std::move(times));
+    return medianMs(runs, run) * 1000;
 }
 
 } // namespace

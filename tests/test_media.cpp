@@ -19,19 +19,6 @@ namespace {
 
 constexpr int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The message of the Failure the call throws, or a note that it threw none.
 template <typename Call> QString errorOf(Call call)
 {
@@ -115,12 +102,12 @@ private slots:
         const QString path = dir.filePath("huge.wav");
         const std::vector<float> samples = SoundFiles::sine(1000, 1, 0.01, 0.5f);
         SoundFiles::write(path, wav16, 1, 22050, samples);
-        QByteArray bytes = bytesOf(path);
+        QByteArray bytes = Files::readBytes(path);
         const qsizetype data = bytes.indexOf("data");
         QVERIFY(data > 0);
         bytes.replace(data + 4, 4, QByteArray("\xf0\xff\xff\x7f", 4));
         bytes.replace(4, 4, QByteArray("\xff\xff\xff\x7f", 4));
-        writeBytes(path, bytes);
+        Files::writeBytes(path, bytes);
 
         const SoundData sound = SoundData::load(path);
         QCOMPARE(sound.frames(), 1000);
@@ -169,7 +156,7 @@ private slots:
         if (!kind.isEmpty() && !SpecialFiles::make(kind, path))
             QSKIP("cannot be made here");
         else if (!contents.isNull())
-            writeBytes(path, contents);
+            Files::writeBytes(path, contents);
         const FifoGuard guard(kind.endsWith("fifo") ? path : QString());
 
         const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
@@ -226,7 +213,7 @@ private slots:
         const SoundData sound(1, 22050, wav16, SoundFiles::sine(22050, 1, 0.01, 0.5f));
         QString target = dir.filePath("слово.wav");
         const QByteArray old("not touched");
-        writeBytes(target, old);
+        Files::writeBytes(target, old);
 
         QString message;
         if (how == "missing folder") {
@@ -254,7 +241,7 @@ private slots:
         }
         QVERIFY2(message.startsWith("Cannot save sound file " + target + ": "),
                  qPrintable(message));
-        QCOMPARE(bytesOf(dir.filePath("слово.wav")), old);
+        QCOMPARE(Files::readBytes(dir.filePath("слово.wav")), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"слово.wav"});
     }
 

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the sound loader as a term's recording, then does
 // with whatever loads what the program does with a sound: measures it, plays
 // and records on it through the media player, and saves and reloads it.
-#include "media/AudioDevice.h"
 #include "media/SoundData.h"
 #include "media/SoundPlayer.h"
 #include "store/Failure.h"
+#include "support/FakeAudioDevice.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,22 +16,6 @@
 #include <utility>
 
 namespace {
-
-// Plays in no time and captures a few frames of silence.
-class QuietDevice : public AudioDevice {
-public:
-    void play(std::shared_ptr<const SoundData> sound, qint64) override { frame_ = sound->frames(); }
-    void stopPlayback() override {}
-    bool playbackFinished() const override { return true; }
-    qint64 playbackFrame() const override { return frame_; }
-    void startCapture(int, int channels) override { captured_.assign(64 * channels, 0.25f); }
-    std::vector<float> takeCaptured() override { return std::exchange(captured_, {}); }
-    void stopCapture() override {}
-
-private:
-    qint64 frame_ = 0;
-    std::vector<float> captured_;
-};
 
 // Formats whose frame count survives a save and a reload exactly.
 bool keepsFrames(int format)
@@ -99,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A format libsndfile reads but cannot write is refused with a message.
     }
 
-    QuietDevice device;
+    // Plays in no time and captures a few frames.
+    FakeAudioDevice device;
+    device.setInstantPlayback(true);
+    device.setCaptureFill(64, 0.25f);
     SoundPlayer player(device);
     player.setFileName(input);
     try {

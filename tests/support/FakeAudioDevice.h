@@ -3,12 +3,15 @@
 #include "media/AudioDevice.h"
 
 #include <QMetaObject>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
-// A scripted audio device for tests. A playback takes no time: it ends on the
-// next turn of the event loop (at once with setInstantPlayback). A capture
-// delivers the frames set with setCaptureFrames, all at its start.
+// The one fake sound device of the tests, the benchmarks and the fuzzers. A
+// playback takes no time: it ends on the next turn of the event loop (at once
+// with setInstantPlayback). A capture delivers the frames set with
+// setCaptureFrames (or setCaptureFill), all at its start.
 class FakeAudioDevice : public AudioDevice {
 public:
     struct Playback {
@@ -16,14 +19,31 @@ public:
         qint64 from = 0;
     };
 
+    // Runs as each playback starts.
+    std::function<void()> onPlay;
+
     void setInstantPlayback(bool instant) { instant_ = instant; }
     // A device that never says a playback has ended.
     void setEndlessPlayback(bool endless) { endless_ = endless; }
+    // Off, the device keeps neither the sounds played nor the holds, only
+    // their count: a benchmark's figures are then the program's alone.
+    void setKeepHistory(bool keep) { keepHistory_ = keep; }
     void setCaptureFrames(std::vector<float> samples) { script_ = std::move(samples); }
+    // A capture delivers `frames` frames of `sample`, in whatever channels
+    // it was started with.
+    void setCaptureFill(qint64 frames, float sample)
+    {
+        fillFrames_ = frames;
+        fillSample_ = sample;
+    }
 
-    int playCount() const { return int(playbacks_.size()); }
+    int playCount() const { return plays_; }
     // Forgets the sounds played so far (the fake keeps every one otherwise).
-    void clearPlaybacks() { playbacks_.clear(); }
+    void clearPlaybacks()
+    {
+        playbacks_.clear();
+        plays_ = 0;
+    }
     const std::vector<Playback>& playbacks() const { return playbacks_; }
     int captureCount() const { return captures_; }
     bool capturing() const { return capturing_; }
@@ -32,8 +52,12 @@ public:
 
     void play(std::shared_ptr<const SoundData> sound, qint64 from) override
     {
+        if (onPlay)
+            onPlay();
         const qint64 end = sound->frames();
-        playbacks_.push_back({sound, from});
+        ++plays_;
+        if (keepHistory_)
+            playbacks_.push_back({sound, from});
         current_ = std::move(sound);
         frame_ = from;
         finished_ = false;
@@ -65,7 +89,8 @@ public:
     void holdOutput(bool hold) override
     {
         held_ = hold;
-        holds_.push_back(hold);
+        if (keepHistory_)
+            holds_.push_back(hold);
     }
     bool outputOpen() const override { return held_ || !finished_; }
     bool held() const { return held_; }
@@ -91,7 +116,9 @@ public:
         prepareCapture(sampleRate, channels);
         ++captures_;
         capturing_ = true;
-        captured_ = script_;
+        captured_ = fillFrames_ > 0
+                        ? std::vector<float>(std::size_t(fillFrames_) * channels, fillSample_)
+                        : script_;
     }
     std::vector<float> takeCaptured() override { return std::exchange(captured_, {}); }
     void stopCapture() override
@@ -111,8 +138,12 @@ private:
 
     bool instant_ = false;
     bool endless_ = false;
+    bool keepHistory_ = true;
     std::vector<float> script_;
+    qint64 fillFrames_ = 0;
+    float fillSample_ = 0;
     std::vector<Playback> playbacks_;
+    int plays_ = 0;
     std::shared_ptr<const SoundData> current_;
     qint64 frame_ = 0;
     bool finished_ = true;

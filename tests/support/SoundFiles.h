@@ -20,8 +20,10 @@ inline std::vector<float> sine(qint64 frames, int channels, double cyclesPerFram
     return samples;
 }
 
-inline void write(const QString& path, int format, int channels, int sampleRate,
-                  const std::vector<float>& samples)
+// `chunk` written `times` over, one chunk at a time: a long sound without
+// the memory of one buffer that holds it all.
+inline void writeRepeated(const QString& path, int format, int channels, int sampleRate,
+                          const std::vector<float>& chunk, int times)
 {
     SF_INFO info{};
     info.format = format;
@@ -30,8 +32,15 @@ inline void write(const QString& path, int format, int channels, int sampleRate,
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         throw std::runtime_error(sf_strerror(nullptr));
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size() / channels));
+    for (int i = 0; i < times; ++i)
+        sf_writef_float(file, chunk.data(), sf_count_t(chunk.size() / channels));
     sf_close(file);
+}
+
+inline void write(const QString& path, int format, int channels, int sampleRate,
+                  const std::vector<float>& samples)
+{
+    writeRepeated(path, format, channels, sampleRate, samples, 1);
 }
 
 struct Contents {

@@ -14,7 +14,7 @@
 namespace LineFile {
 constexpr auto codepage = "windows-1251";
 
-QStringList decode(const QByteArray& bytes)
+QString decodeText(const QByteArray& bytes)
 {
     QByteArrayView raw(bytes);
     if (const qsizetype nul = raw.indexOf('\0'); nul >= 0)
@@ -22,9 +22,12 @@ QStringList decode(const QByteArray& bytes)
     // One decoder run for the whole file: Windows-1251 is single-byte and keeps
     // CR and LF, so the breaks stand where they stood in the bytes.
     QStringDecoder decoder(codepage);
-    const QString text = decoder.decode(raw);
+    return decoder.decode(raw);
+}
 
-    QStringList lines;
+QList<QStringView> splitLines(QStringView text)
+{
+    QList<QStringView> lines;
     qsizetype start = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -38,6 +41,17 @@ QStringList decode(const QByteArray& bytes)
     }
     if (start < size)
         lines.append(text.sliced(start));
+    return lines;
+}
+
+QStringList decode(const QByteArray& bytes)
+{
+    const QString text = decodeText(bytes);
+    const QList<QStringView> views = splitLines(text);
+    QStringList lines;
+    lines.reserve(views.size());
+    for (const QStringView line : views)
+        lines.append(line.toString());
     return lines;
 }
 

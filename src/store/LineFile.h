@@ -11,6 +11,10 @@ namespace LineFile {
 // Splits file bytes into lines: breaks at CR, LF or CR LF (LF CR is two
 // breaks); a NUL ends the text; a final break adds no empty line.
 QStringList decode(const QByteArray& bytes);
+// The same in two steps, for a reader that keeps views into one text: the
+// text up to a NUL, and its lines.
+QString decodeText(const QByteArray& bytes);
+QList<QStringView> splitLines(QStringView text);
 // Every line followed by CR LF; no lines give no bytes.
 QByteArray encode(const QStringList& lines);
 

@@ -12,6 +12,7 @@
 #include "ui/Error.h"
 #include "ui/Focus.h"
 #include "ui/Handler.h"
+#include "ui/Hard.h"
 #include "ui/Pixels.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
@@ -290,6 +291,12 @@ void TForm1::buildMenus()
     N22 = command(test, "Начать\tF2", "N22", &TForm1::N22Click);
     test->addSeparator();
     N15 = command(test, "Результаты", "N15", &TForm1::N15Click);
+    HardWords = command(test, "Трудные слова", "HardWords", &TForm1::HardWordsClick);
+    HardWords->setEnabled(false);
+    // The record is the open dictionary's; the item has no key, so its menu
+    // is the one way to it.
+    connect(test, &QMenu::aboutToShow, this,
+            [this] { HardWords->setEnabled(!DictFile.isEmpty()); });
 
     N43 = menuBar()->addAction("О программе");
     N43->setObjectName("N43");
@@ -733,9 +740,14 @@ void TForm1::RestoreTerms()
 
 void TForm1::N22Click()
 {
+    runTest(terms_->stringList());
+}
+
+void TForm1::runTest(QStringList working)
+{
     EnterFolder(DictDir);
     setStartTestEnabled(false);
-    const int wordCount = terms_->rowCount();
+    const int wordCount = int(working.size());
     Collapse();
 
     // The learner types as soon as the word is heard, before its box is up;
@@ -767,7 +779,6 @@ void TForm1::N22Click()
     // whole dictionary whatever happens meanwhile; every way out of the test
     // reloads it from the dictionary file all the same, as the file may have
     // changed.
-    QStringList working = terms_->stringList();
     Dictation::Outcome outcome;
     {
         // Each word starts as soon as the answer before it is given.
@@ -790,9 +801,22 @@ void TForm1::N22Click()
     TVicForm& result = windows().VicForm;
     result.WordCount = wordCount;
     result.ErrorsTotal = outcome.errorsTotal;
+    result.WrongTries = outcome.wrongTries;
     result.DictFile = DictFile;
     result.RestoreTerms = [this] { RestoreTerms(); };
     result.Execute();
+}
+
+void TForm1::HardWordsClick()
+{
+    if (DictFile.isEmpty())
+        return;
+    if (!hardForm_)
+        hardForm_ = std::make_unique<THardForm>(dialogs_);
+    const std::optional<QStringList> drill =
+        hardForm_->Execute(ErrorRecord::pathFor(DictFile), terms(), QDateTime::currentDateTime());
+    if (drill)
+        runTest(*drill);
 }
 
 void TForm1::N15Click()

@@ -18,6 +18,7 @@ class QStringListModel;
 class QToolButton;
 class TAboutBox;
 class TFormError;
+class THardForm;
 class TRecForm;
 class TTopForm;
 class TVicForm;
@@ -91,6 +92,8 @@ public:
     void N22Click();  // start test
     void N15Click();  // results
     void N43Click();  // about
+    // Shows the open dictionary's hard words; a dictation over them when asked.
+    void HardWordsClick();
     void ListBox1Click();
     void ListBox1KeyDown(int key);
 
@@ -134,6 +137,7 @@ public:
     QAction* N22;
     QAction* N15;
     QAction* N43;
+    QAction* HardWords;
     QAction* PopupErase;
     QAction* PopupAdd;
 
@@ -154,6 +158,8 @@ private:
     // The recording template, which no command writes or deletes.
     QString templatePath() const;
     void setStartTestEnabled(bool enabled);
+    // The dictation over working, a copy of some of the dictionary's terms.
+    void runTest(QStringList working);
     // Asks for a new term until it is empty or its sound can be named.
     QString askTerm();
     void appendTerm(const QString& term);
@@ -183,5 +189,6 @@ private:
     // The file's bytes as this copy last wrote them, when it did.
     std::optional<QByteArray> onDiskBytes_;
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
-    std::vector<QShortcut*> shortcuts_; // the main menu's keys
+    std::unique_ptr<THardForm> hardForm_; // made when first shown
+    std::vector<QShortcut*> shortcuts_;   // the main menu's keys
 };

@@ -29,6 +29,7 @@ Dictation::Outcome Dictation::run(QStringList& terms) const
                 ++errorsOnWord;
                 calls_.beep();
                 ++outcome.errorsTotal;
+                outcome.wrongTries.append({term, answer});
                 if (errorsOnWord > 1)
                     calls_.remind(term);
             }

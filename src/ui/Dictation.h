@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/ErrorRecord.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +28,8 @@ public:
     struct Outcome {
         bool completed = false; // every word was mastered; false when abandoned
         int errorsTotal = 0;    // every wrong try of the whole test
+        // Each wrong try in the order given: the term asked and what was typed.
+        QList<ErrorRecord::WrongTry> wrongTries;
     };
 
     explicit Dictation(Calls calls) : calls_(std::move(calls)) {}

@@ -66,6 +66,10 @@ void TVicForm::FormShow()
     fitTexts();
     ResultsLog::prepend(ResultsLog::fileName,
                         ResultsLog::makeRow(date, name, WordCount, ErrorsTotal, DictFile));
+    // Only once the row is safely in the log: the record is the teacher's
+    // extra, the row the learner's result.
+    ErrorRecord::append(ErrorRecord::pathFor(DictFile),
+                        Now.isNull() ? QDateTime::currentDateTime() : Now, name, WrongTries);
 }
 
 void TVicForm::fitTexts()

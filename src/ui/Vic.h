@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/ErrorRecord.h"
+
 #include <QDate>
 #include <QDialog>
 #include <functional>
@@ -21,8 +23,12 @@ public:
     QString DictFile;
     // Restores the main window's term list; runs when the dialog closes.
     std::function<void()> RestoreTerms;
+    // Every wrong try of the test, for the dictionary's record of them.
+    QList<ErrorRecord::WrongTry> WrongTries;
     // The date of the row; the current date when null.
     QDate Today;
+    // The time of the record's lines; the current time when null.
+    QDateTime Now;
 
     // Prepares the row (FormShow), then shows the dialog modally.
     void Execute();

@@ -6,6 +6,7 @@
 
 #include "ui/About.h"
 #include "ui/Error.h"
+#include "ui/Hard.h"
 #include "ui/InputBox.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
@@ -212,6 +213,15 @@ class AccessibilityTest : public QObject {
             TTopForm form(script);
             script.modal["TopForm"] = modal;
             form.Execute();
+        } else if (name == "hard words") {
+            const QString record = dir_.filePath("Звери.err");
+            ProgramFixture::writeFile(
+                record,
+                Files::cp1251("2026-12-20 12:05\tИван\tсобака\tсабака\r\n"
+                              "2026-12-20 12:05\tАнна Петрова-Водкина\tсобака\tсобакка\r\n"));
+            THardForm form(script);
+            script.modal["HardForm"] = modal;
+            form.Execute(record, {"кошка", "собака"}, QDateTime::currentDateTime());
         } else if (name == "about") {
             TAboutBox box;
             box.show();
@@ -461,6 +471,12 @@ private slots:
         QTest::addRow("results") << "results" << Keys{}
                                  << QStringList{"Результаты тестов", "Хорошо", "Очистить",
                                                 "Результаты тестов"};
+        // On Linux a combo box's name is its current text; its label is told
+        // apart, as the label of the box.
+        QTest::addRow("hard words")
+            << "hard words" << Keys{} << QStringList{"Трудные слова", "Диктант по трудным словам",
+                                                     "Хорошо",        "Все ученики",
+                                                     "за всё время",  "Трудные слова"};
         // The credits can be selected with the mouse only; Tab stays on OK.
         QTest::addRow("about") << "about" << Keys{} << QStringList{"OK", "OK"};
         QTest::addRow("input box") << "input box" << Keys{}
@@ -501,8 +517,8 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("points"); // the system font; 0 is the default
-        const char* windows[] = {"main",   "main, empty", "recorder", "reminder",
-                                 "result", "results",     "about",    "input box"};
+        const char* windows[] = {"main",    "main, empty", "recorder",  "reminder",  "result",
+                                 "results", "about",       "input box", "hard words"};
         for (int points : {0, 14, 20}) {
             for (const char* window : windows)
                 QTest::addRow("%s, %d pt", window, points) << window << points;

@@ -6,15 +6,30 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace ErrorRecord {
 namespace {
 
 constexpr int fieldCount = 4;
+
+// A record's texts are short words and names, looked up once per line of a
+// long file: a plain FNV-1a over their UTF-16 units costs a fraction of
+// QHash's general-purpose hash, and nothing here needs its seeding against
+// crafted keys (the file is the teacher's own, and a bad spread only slows).
+struct ShortTextHash {
+    std::size_t operator()(QStringView text) const noexcept
+    {
+        std::size_t hash = 14695981039346656037ull;
+        for (const QChar c : text)
+            hash = (hash ^ c.unicode()) * 1099511628211ull;
+        return hash;
+    }
+};
+template <typename Value> using TextMap = std::unordered_map<QStringView, Value, ShortTextHash>;
 
 QString field(QString text)
 {
@@ -29,8 +44,8 @@ bool isTime(QStringView text)
     if (text.size() != qsizetype(sizeof shape - 1))
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (shape[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c != QChar(shape[i]))
+        const char16_t c = text[i].unicode();
+        if (shape[i] == 'd' ? c < u'0' || c > u'9' : c != char16_t(shape[i]))
             return false;
     }
     return true;
@@ -50,34 +65,42 @@ QString makeLine(const QDateTime& when, const QString& learner, const WrongTry& 
            u'\t' + field(wrongTry.typed);
 }
 
-bool parseLine(QStringView line, Entry& entry)
-{
-    QStringView fields[fieldCount];
-    int count = 0;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype tab = line.indexOf(u'\t', start);
-        if (count == fieldCount)
-            return false;
-        fields[count++] = tab < 0 ? line.sliced(start) : line.sliced(start, tab - start);
-        if (tab < 0)
-            break;
-        start = tab + 1;
-    }
-    if (count != fieldCount || !isTime(fields[0]))
-        return false;
-    entry = {fields[0], fields[1], fields[2], fields[3]};
-    return true;
-}
-
 Record::Record(QString text) : text_(std::move(text))
 {
-    const QList<QStringView> lines = LineFile::splitLines(text_);
-    entries_.reserve(lines.size());
-    Entry entry;
-    for (const QStringView line : lines) {
-        if (parseLine(line, entry))
-            entries_.append(entry);
+    // A class's record runs to many thousands of lines and is read whenever
+    // the window opens: one pass over the text finds the breaks (as LineFile
+    // splits lines) and the tabs together, with no list of lines between.
+    // Letters lie far above both, and a QString's text ends in a NUL (the
+    // decoded text holds none before it), so most characters take one
+    // comparison.
+    const QChar* const end = text_.constEnd();
+    entries_.reserve(text_.size() / 16); // lines are longer than that
+    QStringView fields[fieldCount];
+    int count = 0;
+    const QChar* p = text_.constData();
+    const QChar* fieldStart = p;
+    for (;; ++p) {
+        while (p->unicode() > u'\r')
+            ++p;
+        if (*p == u'\t') {
+            if (count < fieldCount)
+                fields[count] = QStringView(fieldStart, p);
+            ++count;
+            fieldStart = p + 1;
+            continue;
+        }
+        if (p != end && *p != u'\r' && *p != u'\n')
+            continue;
+        if (count == fieldCount - 1 && isTime(fields[0])) {
+            fields[count] = QStringView(fieldStart, p);
+            entries_.append({fields[0], fields[1], fields[2], fields[3]});
+        }
+        if (p == end)
+            break;
+        if (*p == u'\r' && p[1] == u'\n')
+            ++p;
+        fieldStart = p + 1;
+        count = 0;
     }
 }
 
@@ -125,44 +148,48 @@ void append(const QString& path, const QDateTime& when, const QString& learner,
 QList<HardWord> hardWords(const QList<Entry>& entries, const QStringList& terms,
                           const Filter& filter)
 {
+    // Each entry costs one look-up of its term, one of its learner and one of
+    // what was typed.
     struct Tally {
         int wrongTries = 0;
-        QSet<QStringView> learners;
-        QHash<QStringView, int> misspellings;
+        std::vector<int> learners; // ids, each once
+        TextMap<int> misspellings;
     };
-    QHash<QStringView, int> index; // term → its first place in the dictionary
-    for (int i = 0; i < terms.size(); ++i) {
-        if (!index.contains(terms[i]))
-            index.insert(terms[i], i);
-    }
-    QHash<int, Tally> tallies;
+    TextMap<int> index; // term → its first place in the dictionary
+    for (int i = 0; i < terms.size(); ++i)
+        index.try_emplace(terms[i], i);
+    TextMap<int> learnerIds;
+    std::vector<Tally> tallies(terms.size());
     for (const Entry& entry : entries) {
         if (filter.learner && entry.learner != *filter.learner)
             continue;
         if (!filter.since.isEmpty() && entry.when < QStringView(filter.since))
             continue;
-        const auto place = index.constFind(entry.term);
-        if (place == index.constEnd())
+        const auto place = index.find(entry.term);
+        if (place == index.end())
             continue; // a term no longer in the dictionary
-        Tally& tally = tallies[*place];
+        Tally& tally = tallies[place->second];
         ++tally.wrongTries;
-        tally.learners.insert(entry.learner);
+        const int learner =
+            learnerIds.try_emplace(entry.learner, int(learnerIds.size())).first->second;
+        if (std::find(tally.learners.begin(), tally.learners.end(), learner) ==
+            tally.learners.end())
+            tally.learners.push_back(learner);
         ++tally.misspellings[entry.typed];
     }
 
     QList<HardWord> words;
-    words.reserve(tallies.size());
-    QList<int> places = tallies.keys();
-    std::sort(places.begin(), places.end());
-    for (const int place : places) {
+    for (int place = 0; place < int(tallies.size()); ++place) {
         const Tally& tally = tallies[place];
+        if (tally.wrongTries == 0)
+            continue;
         HardWord word{terms[place], tally.wrongTries, int(tally.learners.size()), {}};
-        QList<std::pair<QStringView, int>> typed(tally.misspellings.keyValueBegin(),
-                                                 tally.misspellings.keyValueEnd());
+        std::vector<std::pair<QStringView, int>> typed(tally.misspellings.begin(),
+                                                       tally.misspellings.end());
         std::sort(typed.begin(), typed.end(), [](const auto& a, const auto& b) {
             return a.second != b.second ? a.second > b.second : a.first < b.first;
         });
-        for (qsizetype i = 0; i < std::min<qsizetype>(typed.size(), 3); ++i)
+        for (std::size_t i = 0; i < std::min<std::size_t>(typed.size(), 3); ++i)
             word.misspellings.append({typed[i].first.toString(), typed[i].second});
         words.append(std::move(word));
     }
@@ -174,13 +201,11 @@ QList<HardWord> hardWords(const QList<Entry>& entries, const QStringList& terms,
 
 QStringList learners(const QList<Entry>& entries)
 {
-    QSet<QStringView> seen;
+    TextMap<bool> seen;
     QStringList names;
     for (const Entry& entry : entries) {
-        if (!seen.contains(entry.learner)) {
-            seen.insert(entry.learner);
+        if (seen.try_emplace(entry.learner, true).second)
             names.append(entry.learner.toString());
-        }
     }
     names.sort();
     return names;

@@ -37,11 +37,9 @@ QString pathFor(const QString& dictFile);
 // One line of the record; tabs inside a field become blanks, since the tab
 // separates the fields.
 QString makeLine(const QDateTime& when, const QString& learner, const WrongTry& wrongTry);
-// The entry a line holds; false when it holds none (wrong field count, a
-// time that is not one), and such a line is skipped, never rewritten.
-bool parseLine(QStringView line, Entry& entry);
-
-// A record read whole: one text, and the entries of its lines that parse.
+// A record read whole: one text, and the entries of its lines that parse. A
+// line that does not (another number of fields, a time that is not one) is
+// skipped, and left in the file as it is.
 // The record is read far more often than it is written, and a class's record
 // grows long, so the entries are views into the text rather than copies.
 class Record {

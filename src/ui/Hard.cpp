@@ -145,8 +145,13 @@ void THardForm::showWords()
         shown_ << word.term;
     }
     HardTable->addTopLevelItems(rows);
-    for (const Column column : {TermColumn, TriesColumn, LearnersColumn})
+    // Each column as wide as what it holds, and a little more, so a word
+    // never runs into the next column's numbers.
+    const int gap = 2 * HardTable->fontMetrics().averageCharWidth();
+    for (const Column column : {TermColumn, TriesColumn, LearnersColumn}) {
         HardTable->resizeColumnToContents(column);
+        HardTable->setColumnWidth(column, HardTable->columnWidth(column) + gap);
+    }
 
     const bool everything = !filter.learner && filter.since.isEmpty();
     EmptyLabel->setText(everything ? "В этом словаре пока нет трудных слов: ошибок не записано."

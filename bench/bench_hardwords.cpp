@@ -100,12 +100,12 @@ int main(int argc, char** argv)
     lines.clear();
     const qint64 bytes = QFileInfo(record).size();
     const QDateTime now = start.addSecs(qint64(lineCount) * 300);
-    const QList<ErrorRecord::WrongTry> finished{{"слово1", "сло1"}, {"слово2", "сло2"},
-                                                {"слово1", "слва"}};
-    const QByteArray finishedBytes = LineFile::encode(
-        {ErrorRecord::makeLine(now, "Иван", finished[0]),
-         ErrorRecord::makeLine(now, "Иван", finished[1]),
-         ErrorRecord::makeLine(now, "Иван", finished[2])});
+    const QList<ErrorRecord::WrongTry> finished{
+        {"слово1", "сло1"}, {"слово2", "сло2"}, {"слово1", "слва"}};
+    const QByteArray finishedBytes =
+        LineFile::encode({ErrorRecord::makeLine(now, "Иван", finished[0]),
+                          ErrorRecord::makeLine(now, "Иван", finished[1]),
+                          ErrorRecord::makeLine(now, "Иван", finished[2])});
 
     THardForm form(script);
     std::vector<double> decode, open, plainAppend, append;

@@ -1,6 +1,7 @@
 #include "support/ProgramFixture.h"
 
 #include "app/Application.h"
+#include "store/ErrorRecord.h"
 #include "store/ResultsLog.h"
 #include "ui/Vic.h"
 
@@ -124,6 +125,37 @@ int edits(const QString& tag, int count)
         }
     }
     return copy.failed() ? 1 : 0;
+}
+
+// Finishes `count` tests on the shared dictionary `file` as the learner `tag`,
+// each with one wrong try, typed tag + the test's number, at its first
+// question.
+int wrongDictations(const QString& tag, const QString& file, int count)
+{
+    Copy copy(tag);
+    int round = 0;
+    bool wrongGiven = false;
+    copy.script.answer =
+        [&](const ScriptedDialogs::Call& call) -> std::optional<ScriptedDialogs::Reply> {
+        if (call.text == "Ваше имя, филолог.")
+            return ScriptedDialogs::Reply::ok(tag);
+        if (call.caption != "СЛОВАРЬ")
+            return std::nullopt;
+        if (!std::exchange(wrongGiven, true))
+            return ScriptedDialogs::Reply::ok(tag + QString::number(round));
+        return ScriptedDialogs::Reply::ok(
+            QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName());
+    };
+    for (round = 0; round < count; ++round) {
+        wrongGiven = false;
+        copy.script.opens.push_back(file);
+        Form1->OpenSpeed->click();
+        Form1->StartSpeed->click();
+        if (copy.failed())
+            return 1;
+        QThread::msleep(3);
+    }
+    return 0;
 }
 
 // Opens the shared dictionary `file` and adds `count` terms tagged `tag`; with
@@ -284,6 +316,36 @@ private slots:
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{tag + ".ttt"});
         }
         QCOMPARE(ProgramFixture::readFile(fx->home + "/Top.top"), log);
+    }
+
+    // Learners finishing dictations of one dictionary at the same moment
+    // keep every line of its record of wrong tries.
+    void twoCopiesRecordEveryWrongTry()
+    {
+        const QStringList tags{"А", "Б"};
+        const QString file = fx->makeDictionary("Общий", {"кошка", "собака"});
+        constexpr int count = 50;
+        runCopies("--wrong-dictations", tags, count, {file});
+
+        const QString record = ErrorRecord::pathFor(file);
+        const QByteArray bytes = ProgramFixture::readFile(record);
+        const QStringList lines = LineFile::decode(bytes);
+        QCOMPARE(LineFile::encode(lines), bytes);
+        QCOMPARE(lines.size(), 2 * count);
+        for (const QString& tag : tags) {
+            QStringList mine;
+            for (const QString& line : lines) {
+                const QStringList fields = line.split('\t');
+                if (fields.size() == 4 && fields[1] == tag)
+                    mine << fields[3];
+            }
+            QStringList expected;
+            for (int i = 0; i < count; ++i)
+                expected << tag + QString::number(i);
+            QCOMPARE(mine, expected);
+        }
+        QCOMPARE(LineFile::load(fx->home + "/Top.top").size(), 2 * count);
+        QVERIFY(!QFileInfo::exists(record + ".lock"));
     }
 
     void twoCopiesEditOneDictionary_data()
@@ -522,6 +584,10 @@ int main(int argc, char** argv)
     if (argc == 6 && QByteArray(argv[1]) == "--adds")
         return Driver::adds(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]),
                             QByteArray(argv[3]).toInt(), QByteArray(argv[5]) == "deletes");
+    if (argc == 5 && QByteArray(argv[1]) == "--wrong-dictations")
+        return Driver::wrongDictations(QString::fromLocal8Bit(argv[2]),
+                                       QString::fromLocal8Bit(argv[4]),
+                                       QByteArray(argv[3]).toInt());
     if (argc == 4 && (QByteArray(argv[1]) == "--dictations" || QByteArray(argv[1]) == "--edits")) {
         const QString tag = QString::fromLocal8Bit(argv[2]);
         const int count = QByteArray(argv[3]).toInt();

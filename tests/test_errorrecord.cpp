@@ -166,6 +166,22 @@ private slots:
         QCOMPARE(readBytes(path_), bytes); // reading never rewrites
     }
 
+    // A folder that takes no new file still lets a record there be written in
+    // place, as the other files are.
+    void aReadOnlyFolderKeepsTakingLines()
+    {
+        RUN_AS_NOBODY_WHEN_ROOT();
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Звери.err");
+        ErrorRecord::append(path, noon, "Иван", {{"ёж", "еж"}});
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        ErrorRecord::append(path, noon, "Анна", {{"ёж", "ёш"}});
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readBytes(path), line("2026-12-20 12:05", "Иван", "ёж", "еж") +
+                                      line("2026-12-20 12:05", "Анна", "ёж", "ёш"));
+    }
+
     void noRecordIsAnEmptyOne() { QVERIFY(ErrorRecord::Record::load(path_).entries().isEmpty()); }
 
     void hardWordsCountAndRank_data()
@@ -256,17 +272,15 @@ private slots:
     }
     void failuresLeaveTheRecordAsItWas()
     {
+        RUN_AS_NOBODY_WHEN_ROOT();
         QFETCH(QString, kind);
         QFETCH(QString, message);
         QTemporaryDir folder;
         const QString path = folder.filePath("Звери.err");
         if (kind == "folder")
             QVERIFY(QDir().mkdir(path));
-        if (kind == "read-only") {
-            if (::geteuid() == 0)
-                QSKIP("root writes into a read-only folder");
+        if (kind == "read-only")
             QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
-        }
         if (kind == "full")
             QVERIFY(
                 SpecialFiles::make(QString("sparse %1").arg(LineFile::maxFileBytes - 10), path));

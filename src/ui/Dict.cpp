@@ -3,9 +3,7 @@
 #include "media/Beep.h"
 #include "media/SoundPlayer.h"
 #include "store/Failure.h"
-#include "store/FileLock.h"
 #include "store/Folders.h"
-#include "store/LineFile.h"
 #include "ui/About.h"
 #include "ui/Dialogs.h"
 #include "ui/Dictation.h"
@@ -25,7 +23,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -212,6 +209,7 @@ const TForm1::Windows& TForm1::windows() const
 void TForm1::FormCreate()
 {
     HomeDir = CurrentFolder();
+    dictionary_ = Dictionary(HomeDir);
 }
 
 void TForm1::buildToolbar(QWidget* panel)
@@ -371,113 +369,38 @@ int TForm1::selectedIndex() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-QString TForm1::selectedTerm() const
+int TForm1::selectedRow() const
 {
     const int index = selectedIndex();
     if (index < 0)
         throw Failure(QString("List index out of bounds (%1)").arg(index));
-    return terms_->index(index).data().toString();
+    return index;
 }
 
-namespace {
-
-// The bytes of a regular file of the given size, or nothing when it is not one.
-std::optional<QByteArray> bytesOf(const QString& path, qint64 size)
+QString TForm1::selectedTerm() const
 {
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || info.size() != size || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(size + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() != size)
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
-
-QString TForm1::templatePath() const
-{
-    return HomeDir + '/' + TRecForm::templateName;
+    return terms_->index(selectedRow()).data().toString();
 }
 
 void TForm1::LoadTerms(const QString& path)
 {
-    onDisk_ = LineFile::load(path);
-    onDiskBytes_.reset();
-    showTerms(onDisk_);
+    replace(dictionary_.load(path));
 }
 
 void TForm1::SaveTerms(const QString& path)
 {
-    // A dictionary opened from the template's file is never written back.
-    if (SameFile(path, templatePath()))
-        throw Failure(QString("Cannot create file %1").arg(path));
-    const QStringList lines = terms_->stringList();
-    onDiskBytes_.reset();
-    LineFile::save(path, lines);
-    onDisk_ = lines;
-    // Kept so the next edit sees at the cost of a read, not of decoding the
-    // file, that it is unchanged.
-    onDiskBytes_ = bytesOf(path, QFileInfo(path).size());
+    dictionary_.save(path, terms());
 }
 
-void TForm1::showTerms(const QStringList& lines)
+void TForm1::replace(const QStringList& lines)
 {
     terms_->setStringList(lines);
     ListBox1->setCurrentIndex(QModelIndex());
 }
 
-std::optional<QStringList> TForm1::changedOnDisk()
-{
-    if (onDiskBytes_ && bytesOf(DictFile, onDiskBytes_->size()) == onDiskBytes_)
-        return std::nullopt;
-    QStringList lines;
-    try {
-        lines = LineFile::load(DictFile);
-    } catch (const Failure&) {
-        // Nothing there to keep: the command writes the list as it is, and the
-        // save reports whether the file can be written.
-        return std::nullopt;
-    }
-    if (lines == onDisk_)
-        return std::nullopt;
-    onDisk_ = lines;
-    onDiskBytes_.reset();
-    return lines;
-}
-
 void TForm1::removeSelectedTerm(bool withSound)
 {
-    const QString term = selectedTerm();
-    const int index = selectedIndex();
-    const FileLock lock(DictFile);
-    std::optional<QStringList> lines = changedOnDisk();
-    if (!lines) {
-        if (withSound)
-            DeleteSoundFile(term, templatePath());
-        removeTerm(index);
-        SaveTerms(DictFile);
-        return;
-    }
-    // The term is the one at the same place among its equals in the file; one
-    // that another copy removed meanwhile is not there to remove any more.
-    qsizetype equalsBefore = 0;
-    for (int i = 0; i < index; ++i)
-        equalsBefore += terms_->index(i).data().toString() == term;
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < lines->size() && at < 0; ++i) {
-        if ((*lines)[i] == term && equalsBefore-- == 0)
-            at = i;
-    }
-    if (at >= 0) {
-        if (withSound)
-            DeleteSoundFile(term, templatePath());
-        lines->removeAt(at);
-    }
-    showTerms(*lines);
-    if (at >= 0)
-        SaveTerms(DictFile);
+    dictionary_.removeTerm(DictFile, *this, selectedRow(), withSound);
 }
 
 // --- Window states and availability -------------------------------------------
@@ -592,8 +515,7 @@ void TForm1::N13Click()
 {
     DictFile.clear();
     terms_->setStringList({});
-    onDisk_.clear();
-    onDiskBytes_.reset();
+    dictionary_.close();
     Collapse();
 }
 
@@ -649,9 +571,9 @@ void TForm1::appendTerm(const QString& term)
     terms_->setData(terms_->index(row), term);
 }
 
-void TForm1::removeTerm(int index)
+void TForm1::removeRow(qsizetype row)
 {
-    terms_->removeRows(index, 1);
+    terms_->removeRows(int(row), 1);
     ListBox1->setCurrentIndex(QModelIndex());
 }
 
@@ -659,8 +581,7 @@ void TForm1::N18Click()
 {
     DictFile.clear();
     terms_->setStringList({});
-    onDisk_.clear();
-    onDiskBytes_.reset();
+    dictionary_.close();
     Raz();
     const QString name = dialogs_.inputBox("", "Введите название словаря:", "");
     if (!name.isEmpty()) {
@@ -681,12 +602,9 @@ void TForm1::N18Click()
             recordTerm(term);
         }
         DictFile = DictDir + '/' + name + ".ttt";
-        const FileLock lock(DictFile);
         // The folder is new, so the file is only there if someone else wrote
         // it meanwhile: the new terms then go after its own.
-        if (std::optional<QStringList> lines = changedOnDisk())
-            showTerms(*lines + terms());
-        SaveTerms(DictFile);
+        dictionary_.saveAdded(DictFile, *this, terms_->rowCount());
     }
     Raz();
     if (!name.isEmpty())
@@ -705,10 +623,7 @@ void TForm1::N102Click()
         recordTerm(term);
         // Another copy may have changed the dictionary while the recorder was
         // open: the term then goes after the lines the file holds now.
-        const FileLock lock(DictFile);
-        if (std::optional<QStringList> lines = changedOnDisk())
-            showTerms(*lines << term);
-        SaveTerms(DictFile);
+        dictionary_.saveAdded(DictFile, *this, 1);
     }
     if (terms_->rowCount() > 0)
         setStartTestEnabled(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Dictionary.h"
+
 #include <QListView>
 #include <QMainWindow>
 #include <functional>
@@ -47,8 +49,9 @@ private:
 };
 
 // The main window. It owns the program state: the folders, the current
-// dictionary and its term list, and the window state.
-class TForm1 : public QMainWindow {
+// dictionary and its term list, and the window state. The term list is the
+// list shown of the dictionary, which the dictionary's edits keep in step.
+class TForm1 : public QMainWindow, private Dictionary::List {
     Q_OBJECT
 public:
     // audio is the media player's device; dialogs take every modal pause
@@ -73,7 +76,7 @@ public:
     bool SoundFailed = false;
 
     bool expanded() const { return expanded_; }
-    QStringList terms() const;
+    QStringList terms() const override;
     // The selected row, or -1.
     int selectedIndex() const;
 
@@ -154,20 +157,17 @@ private:
     void setOuterHeight(int height, bool restored = false);
     int collapsedHeight() const;
     int firstWidth() const;
+    // The selected row; "List index out of bounds (-1)" when none is.
+    int selectedRow() const;
     QString selectedTerm() const;
-    // The recording template, which no command writes or deletes.
-    QString templatePath() const;
     void setStartTestEnabled(bool enabled);
     // The dictation over working, a copy of some of the dictionary's terms.
     void runTest(QStringList working);
     // Asks for a new term until it is empty or its sound can be named.
     QString askTerm();
     void appendTerm(const QString& term);
-    void removeTerm(int index);
-    void showTerms(const QStringList& lines);
-    // Under the dictionary's lock: the lines of DictFile when another copy
-    // changed it since this one last read or wrote it, else nullopt.
-    std::optional<QStringList> changedOnDisk();
+    void removeRow(qsizetype row) override;
+    void replace(const QStringList& lines) override;
     // Removes the selected term from the dictionary file as it is on disk,
     // with its sound file when withSound; the list then shows the file.
     void removeSelectedTerm(bool withSound);
@@ -181,13 +181,7 @@ private:
     std::optional<Windows> windows_;
     bool expanded_ = false;
     QStringListModel* terms_;
-    // The dictionary file's lines as this copy last read or wrote them. While
-    // the file still holds them, an edit writes the whole list as shown (with
-    // a change an earlier failed save kept only there); otherwise another
-    // copy changed the file, and the edit is made to the file's own lines.
-    QStringList onDisk_;
-    // The file's bytes as this copy last wrote them, when it did.
-    std::optional<QByteArray> onDiskBytes_;
+    Dictionary dictionary_; // what this copy knows of DictFile
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;
     std::unique_ptr<THardForm> hardForm_; // made when first shown
     std::vector<QShortcut*> shortcuts_;   // the main menu's keys

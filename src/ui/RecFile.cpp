@@ -1,6 +1,7 @@
 #include "ui/RecFile.h"
 
 #include "media/SoundPlayer.h"
+#include "store/Dictionary.h"
 #include "store/Failure.h"
 #include "store/Folders.h"
 #include "ui/Dialogs.h"
@@ -203,7 +204,7 @@ void TRecForm::Reset()
     hideLevel();
     EnterFolder(HomeDir);
     MP->close();
-    MP->setFileName(templateName);
+    MP->setFileName(Dictionary::templateName);
     MP->open();
     MP->play(true);
     // The microphone is listening before the press, so that the take holds
@@ -337,7 +338,7 @@ void TRecForm::OKButtonClick()
         // A failed save is reported, and the window closes all the same.
         runHandler(dialogs_, [this] {
             // A term named like the template, in a dictionary kept in HomeDir.
-            if (SameEntry(MP->fileName(), HomeDir + '/' + templateName))
+            if (SameEntry(MP->fileName(), HomeDir + '/' + Dictionary::templateName))
                 throw Failure(QString("Cannot save sound file %1: It is the recording template")
                                   .arg(MP->fileName()));
             MP->save();

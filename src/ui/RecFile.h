@@ -43,9 +43,6 @@ class TRecForm : public QDialog {
 public:
     TRecForm(AudioDevice& audio, Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // The recording template in HomeDir: only ever read, never saved over.
-    static constexpr auto templateName = "Nado.wav";
-
     // Set by the caller before each showing.
     QString HomeDir;
     QString DictDir;

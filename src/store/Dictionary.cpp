@@ -1,0 +1,125 @@
+#include "store/Dictionary.h"
+
+#include "store/Failure.h"
+#include "store/FileLock.h"
+#include "store/Folders.h"
+#include "store/LineFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The bytes of a regular file of the given size, or nothing when it is not one.
+std::optional<QByteArray> bytesOf(const QString& path, qint64 size)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() != size || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(size + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() != size)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+Dictionary::Dictionary(QString home) : home_(std::move(home)) {}
+
+QString Dictionary::templatePath() const
+{
+    return home_ + '/' + templateName;
+}
+
+QStringList Dictionary::load(const QString& path)
+{
+    onDisk_ = LineFile::load(path);
+    onDiskBytes_.reset();
+    return onDisk_;
+}
+
+void Dictionary::save(const QString& path, const QStringList& lines)
+{
+    // A dictionary opened from the template's file is never written back.
+    if (SameFile(path, templatePath()))
+        throw Failure(QString("Cannot create file %1").arg(path));
+    onDiskBytes_.reset();
+    LineFile::save(path, lines);
+    onDisk_ = lines;
+    // Kept so the next edit sees at the cost of a read, not of decoding the
+    // file, that it is unchanged.
+    onDiskBytes_ = bytesOf(path, QFileInfo(path).size());
+}
+
+void Dictionary::close()
+{
+    onDisk_.clear();
+    onDiskBytes_.reset();
+}
+
+std::optional<QStringList> Dictionary::changedOnDisk(const QString& path)
+{
+    if (onDiskBytes_ && bytesOf(path, onDiskBytes_->size()) == onDiskBytes_)
+        return std::nullopt;
+    QStringList lines;
+    try {
+        lines = LineFile::load(path);
+    } catch (const Failure&) {
+        // Nothing there to keep: the command writes the list as it is, and the
+        // save reports whether the file can be written.
+        return std::nullopt;
+    }
+    if (lines == onDisk_)
+        return std::nullopt;
+    onDisk_ = lines;
+    onDiskBytes_.reset();
+    return lines;
+}
+
+qsizetype Dictionary::sameTermIn(const QStringList& lines, const QStringList& shown, qsizetype row)
+{
+    const QString& term = shown[row];
+    qsizetype equalsBefore = 0;
+    for (qsizetype i = 0; i < row; ++i)
+        equalsBefore += shown[i] == term;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == term && equalsBefore-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+void Dictionary::removeTerm(const QString& path, List& list, qsizetype row, bool withSound)
+{
+    const QStringList shown = list.terms();
+    const QString term = shown[row];
+    const FileLock lock(path);
+    std::optional<QStringList> lines = changedOnDisk(path);
+    if (!lines) {
+        if (withSound)
+            DeleteSoundFile(term, templatePath());
+        list.removeRow(row);
+        save(path, list.terms());
+        return;
+    }
+    const qsizetype at = sameTermIn(*lines, shown, row);
+    if (at >= 0) {
+        if (withSound)
+            DeleteSoundFile(term, templatePath());
+        lines->removeAt(at);
+    }
+    list.replace(*lines);
+    if (at >= 0)
+        save(path, *lines);
+}
+
+void Dictionary::saveAdded(const QString& path, List& list, qsizetype added)
+{
+    const FileLock lock(path);
+    if (std::optional<QStringList> lines = changedOnDisk(path)) {
+        const QStringList shown = list.terms();
+        list.replace(*lines + shown.mid(shown.size() - added));
+    }
+    save(path, list.terms());
+}

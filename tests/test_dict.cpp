@@ -206,6 +206,20 @@ private slots:
         QCOMPARE(form->DictDir, dictDir);
     }
 
+    // Picking a file makes its folder the working folder; a folder that is
+    // gone by then is the platform's error, and the dictionary open stays.
+    void aFolderGoneMeanwhileIsReported()
+    {
+        act(Step::OpenTwo);
+        const QString dictFile = form->DictFile;
+        script->opens.push_back(home->filePath("gone/words.ttt"));
+        form->OpenSpeed->click();
+        QCOMPARE(script->texts("error"), QStringList{"File not found."});
+        QCOMPARE(form->DictFile, dictFile);
+        QCOMPARE(form->terms().size(), 2);
+        QCOMPARE(QDir::currentPath(), home->path());
+    }
+
     void shortcutsApplyTheirMenuRule()
     {
         // F3 while collapsed and F4 without a selection do nothing.

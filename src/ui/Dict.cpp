@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -501,7 +500,7 @@ void TForm1::N11Click()
         // folder to the file's folder; the dictionary's sounds are found there,
         // beside the file itself when it was picked through a link.
         const QString target = file.isSymLink() ? file.canonicalFilePath() : QString();
-        QDir::setCurrent(QFileInfo(target.isEmpty() ? file.filePath() : target).absolutePath());
+        EnterFolder(QFileInfo(target.isEmpty() ? file.filePath() : target).absolutePath());
         // A file that cannot be read leaves the dictionary that was open.
         LoadTerms(file.filePath());
         DictFile = file.filePath();
@@ -672,13 +671,13 @@ void TForm1::runTest(QStringList working)
         .play =
             [this, &typed](const QString& term) {
                 typed.emplace();
-                Sound(term + ".Wav", PlayedFrom::Test);
-                if (SoundFailed) {
+                const bool played = Sound(term + ".Wav", PlayedFrom::Test);
+                if (!played) {
                     typed.reset(); // the warning takes its keys itself
                     dialogs_.warning("Звуковой файл, соответствующий термину " + term +
                                      ", не найден!");
                 }
-                return !SoundFailed;
+                return played;
             },
         .ask =
             [this, &typed] {
@@ -767,32 +766,34 @@ void TForm1::beep()
     beeper_.beep();
 }
 
-void TForm1::Sound(const QString& file, PlayedFrom from)
+bool TForm1::Sound(const QString& file, PlayedFrom from)
 {
-    bool opened = false;
+    SoundFailed = !playToEnd(file);
+    if (SoundFailed && from == PlayedFrom::List && selectedIndex() >= 0) {
+        dialogs_.warning("Соответствующий звуковой файл не найден! Термин удаляется!");
+        removeSelectedTerm(false);
+    }
+    return !SoundFailed;
+}
+
+bool TForm1::playToEnd(const QString& file)
+{
     try {
         MediaPlayer->close();
         // Sound files are named without regard to letter case; a term that is
         // no file name has no sound, rather than a path to somewhere else.
-        if (const QString found = FindFile(file); !found.isEmpty()) {
-            MediaPlayer->setFileName(found);
-            MediaPlayer->open();
-            MediaPlayer->play(true);
-            // It stays open until the next playback, but need not stay in memory.
-            MediaPlayer->unload();
-            opened = true;
-        }
+        const QString found = FindFile(file);
+        if (found.isEmpty())
+            return false;
+        MediaPlayer->setFileName(found);
+        MediaPlayer->open();
+        MediaPlayer->play(true);
+        // It stays open until the next playback, but need not stay in memory.
+        MediaPlayer->unload();
+        return true;
     } catch (const Failure&) {
         // A sound that cannot be opened is no error here: the callers act on
         // SoundFailed.
+        return false;
     }
-    if (!opened) {
-        if (from == PlayedFrom::List && selectedIndex() >= 0) {
-            dialogs_.warning("Соответствующий звуковой файл не найден! Термин удаляется!");
-            removeSelectedTerm(false);
-        }
-        SoundFailed = true;
-        return;
-    }
-    SoundFailed = false;
 }

@@ -106,11 +106,11 @@ public:
     void N1Click();        // the "Термин" menu opens
     void PopupMenuPopup(); // the term list's popup opens
 
-    // Plays file (relative to the working folder) to its end; SoundFailed
-    // tells whether it could be opened. A term played from the list whose
-    // sound cannot be opened leaves the dictionary.
+    // Plays file (relative to the working folder) to its end; returns whether
+    // it could be opened, which SoundFailed then tells too. A term played from
+    // the list whose sound cannot be opened leaves the dictionary.
     enum class PlayedFrom { List, Test };
-    void Sound(const QString& file, PlayedFrom from);
+    bool Sound(const QString& file, PlayedFrom from);
 
     // Replaces the term list with the lines of path (LoadTerms).
     void LoadTerms(const QString& path);
@@ -172,6 +172,8 @@ private:
     // with its sound file when withSound; the list then shows the file.
     void removeSelectedTerm(bool withSound);
     void recordTerm(const QString& term);
+    // Whether file could be opened; it has been played to its end then.
+    bool playToEnd(const QString& file);
     void closePlayer();
     void beep();
     const Windows& windows() const;

@@ -228,7 +228,8 @@ class AccessibilityTest : public QObject {
             activate(box);
             during(box);
         } else if (name == "input box") {
-            InputBox box("СЛОВАРЬ", "Введи,дружок,услышанное слово", "");
+            CountingBeeper refusals;
+            InputBox box("СЛОВАРЬ", "Введи,дружок,услышанное слово", "", refusals);
             box.show();
             activate(box);
             during(box);

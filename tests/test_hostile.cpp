@@ -334,8 +334,9 @@ private slots:
                 QTest::keyClick(box->edit(), Qt::Key_V, Qt::ControlModifier);
                 QTest::keyClick(box->edit(), Qt::Key_Return);
             });
+            CountingBeeper refusals;
             return ScriptedDialogs::Reply::ok(
-                QtDialogs().inputBox(call.caption, call.text, call.value));
+                QtDialogs(refusals).inputBox(call.caption, call.text, call.value));
         };
         fx->script.modal["RecForm"] = [](QDialog& window) {
             QTest::mousePress(window.findChild<QPushButton*>("RecButton"), Qt::LeftButton);

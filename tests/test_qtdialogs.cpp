@@ -35,6 +35,7 @@ namespace {
 // starts while a modal window is up is noted and abandoned at its first pause.
 class NestingDialogs : public QtDialogs {
 public:
+    using QtDialogs::QtDialogs;
     QStringList nested; // what was asked for while a modal window was up
 
     QString inputBox(const QString& caption, const QString& prompt, const QString& value) override
@@ -96,7 +97,8 @@ private:
 class QtDialogsTest : public QObject {
     Q_OBJECT
 
-    QtDialogs dialogs;
+    CountingBeeper refusals;
+    QtDialogs dialogs{refusals};
 
     // Runs check on the modal window once it is up, then presses key in it.
     template <typename Window>
@@ -214,7 +216,7 @@ private slots:
     void inputBoxTakesWhatWasTypedAhead()
     {
         ProgramFixture fx;
-        QtDialogs real;
+        QtDialogs real(refusals);
         fx.dialogs.target = &real;
         auto restore = qScopeGuard([&] { fx.dialogs.target = &fx.script; });
         TypeAhead typed;
@@ -362,6 +364,7 @@ private slots:
         QFETCH(QString, result);
         QFETCH(QString, sign);
         QToolTip::hideText();
+        refusals.count = 0;
         QString shownSign;
         whenShown<InputBox>({}, [&](InputBox* box) {
             QGuiApplication::clipboard()->setText(paste);
@@ -381,6 +384,7 @@ private slots:
         });
         QCOMPARE(dialogs.inputBox("", "Введите термин:", value), result);
         QCOMPARE(shownSign, sign);
+        QCOMPARE(refusals.count, sign.isEmpty() ? 0 : 1);
         QToolTip::hideText();
     }
 
@@ -766,7 +770,7 @@ private slots:
         const QString folder = QFileInfo(Form1->DictFile).absolutePath();
         ProgramFixture::writeFile(folder + "/котёнок.ttt", {});
 
-        NestingDialogs real;
+        NestingDialogs real(refusals);
         fx.dialogs.target = &real;
         auto restore = qScopeGuard([&] { fx.dialogs.target = &fx.script; });
 

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "support/ApplicationFont.h"
+#include "support/CountingBeeper.h"
 #include "support/Files.h"
 
 #include "store/Failure.h"
@@ -647,7 +648,8 @@ private slots:
         });
         closer.start(20);
 
-        QtDialogs dialogs;
+        CountingBeeper refusals;
+        QtDialogs dialogs(refusals);
         TTopForm top(dialogs);
         top.Execute();
         TFormError reminder(dialogs);

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/DesktopServices.h"
 #include "app/KeyRepeat.h"
 #include "ui/Dialogs.h"
 #include "ui/Handler.h"
@@ -8,7 +9,8 @@
 #include <QSettings>
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), lastResort_(std::make_unique<QtDialogs>())
+    : QApplication(argc, argv), bell_(std::make_unique<ToolkitBeeper>()),
+      lastResort_(std::make_unique<QtDialogs>(*bell_))
 {
     Q_INIT_RESOURCE(assets);
     keepNoSettings();

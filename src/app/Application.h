@@ -4,6 +4,7 @@
 #include <memory>
 
 class Dialogs;
+class ToolkitBeeper;
 
 // The application object. A failed handler is caught where it runs
 // (runHandler) and shown in the error box; the event dispatch catches
@@ -25,5 +26,6 @@ private:
     static void keepNoSettings();
 
     // Where the last resort shows what escaped: Qt's own error box.
+    std::unique_ptr<ToolkitBeeper> bell_;
     std::unique_ptr<Dialogs> lastResort_;
 };

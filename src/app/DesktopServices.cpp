@@ -2,6 +2,13 @@
 
 #include "media/SdlAudio.h"
 
+#include <QApplication>
+
+void ToolkitBeeper::beep()
+{
+    QApplication::beep();
+}
+
 Services DesktopServices::services()
 {
     return {

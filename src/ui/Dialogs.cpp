@@ -48,7 +48,7 @@ void keepListToShownFolder(QFileDialog& dialog)
 
 QString QtDialogs::inputBox(const QString& caption, const QString& prompt, const QString& value)
 {
-    InputBox box(caption, prompt, value);
+    InputBox box(caption, prompt, value, refusal_);
     box.exec();
     return box.answer();
 }
@@ -56,7 +56,7 @@ QString QtDialogs::inputBox(const QString& caption, const QString& prompt, const
 QString QtDialogs::inputBoxTypedAhead(const QString& caption, const QString& prompt,
                                       const QString& value, TypeAhead& typed)
 {
-    InputBox box(caption, prompt, value);
+    InputBox box(caption, prompt, value, refusal_);
     typed.handTo(box.edit());
     box.exec();
     return box.answer();

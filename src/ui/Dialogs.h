@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+class Beeper;
 class QDialog;
 class TypeAhead;
 
@@ -37,8 +38,12 @@ public:
     virtual void runModal(QDialog& window) = 0;
 };
 
+// Qt's own dialogs and the program's input box; refusal sounds when the input
+// box refuses a key or a paste.
 class QtDialogs : public Dialogs {
 public:
+    explicit QtDialogs(Beeper& refusal) : refusal_(refusal) {}
+
     QString inputBox(const QString& caption, const QString& prompt, const QString& value) override;
     QString inputBoxTypedAhead(const QString& caption, const QString& prompt, const QString& value,
                                TypeAhead& typed) override;
@@ -47,4 +52,7 @@ public:
     void error(const QString& title, const QString& text) override;
     std::optional<QString> openDictionary(const QString& initialPath) override;
     void runModal(QDialog& window) override;
+
+private:
+    Beeper& refusal_;
 };

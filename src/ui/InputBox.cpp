@@ -1,9 +1,9 @@
 #include "ui/InputBox.h"
 
+#include "media/Beep.h"
 #include "store/LineFile.h"
 #include "ui/Windows.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,8 +63,8 @@ private:
 } // namespace
 
 InputBox::InputBox(const QString& caption, const QString& prompt, const QString& value,
-                   QWidget* parent)
-    : QDialog(parent), default_(value), edit_(new QLineEdit(value, this))
+                   Beeper& refusal, QWidget* parent)
+    : QDialog(parent), default_(value), refusal_(refusal), edit_(new QLineEdit(value, this))
 {
     // With no title of its own, Qt would put the program's file name in the
     // title bar; the box shows the program's name instead.
@@ -101,7 +101,7 @@ void InputBox::refuse(const QString& why)
 {
     // A refused keystroke or paste changes nothing in the field, so the box
     // tells why, briefly, just under the box, where it hides none of it.
-    QApplication::beep();
+    refusal_.beep();
     QToolTip::showText(mapToGlobal(QPoint(edit_->x(), height())), why, edit_, {}, 4000);
 }
 

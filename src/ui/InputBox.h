@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Beeper;
 class QLabel;
 class QLineEdit;
 
@@ -9,10 +10,11 @@ class QLineEdit;
 // characters that starts with the default, fully selected. Only one line of
 // text that the dictionary files can store (Windows-1251, no CR, LF or NUL)
 // can be typed or pasted; a line pasted with its line break loses the break.
+// Anything else is refused with the refusal beep and a word on why.
 class InputBox : public QDialog {
     Q_OBJECT
 public:
-    InputBox(const QString& caption, const QString& prompt, const QString& value,
+    InputBox(const QString& caption, const QString& prompt, const QString& value, Beeper& refusal,
              QWidget* parent = nullptr);
 
     // The edited text after OK, the default after Cancel or the close box.
@@ -27,5 +29,6 @@ private:
     void refuse(const QString& why);
 
     QString default_;
+    Beeper& refusal_;
     QLineEdit* edit_;
 };

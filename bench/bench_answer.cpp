@@ -10,6 +10,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
+#include "../tests/support/EscapedFailures.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "media/SoundPlayer.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     LineFile::save("Top.top", {});

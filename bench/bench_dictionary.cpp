@@ -5,6 +5,7 @@
 #include "support/Measure.h"
 #include "support/ScriptedDialogs.h"
 
+#include "../tests/support/EscapedFailures.h"
 #include "app/Application.h"
 #include "store/LineFile.h"
 #include "ui/Dict.h"
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     ScriptedDialogs script;

@@ -9,6 +9,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
+#include "../tests/support/EscapedFailures.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "ui/Dict.h"
@@ -45,7 +46,8 @@ void reportWhenSettled()
 
 int child(int argc, char** argv, const QByteArray& mode)
 {
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     ScriptedDialogs script;
     CountingBeeper beeps;
     Program program({.makeAudio =

@@ -1,5 +1,6 @@
 // Opening the results window on a 1,000,000-row log and prepending one row to
 // it, against the floor of copying and reading the file.
+#include "../tests/support/EscapedFailures.h"
 #include "app/Application.h"
 #include "store/LineFile.h"
 #include "store/ResultsLog.h"
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     PaintOnceDialogs script;
 
     QTemporaryDir dir;

@@ -63,9 +63,10 @@ int child(int argc, char** argv, const QByteArray& mode)
         window.show();
         return app.exec();
     }
-    Application app(argc, argv);
     DesktopServices desktop;
-    Program program(desktop.services());
+    const Services services = desktop.services();
+    Application app(argc, argv, services.dialogs);
+    Program program(services);
     program.start();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible())

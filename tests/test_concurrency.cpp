@@ -1,3 +1,4 @@
+#include "support/EscapedFailures.h"
 #include "support/ProgramFixture.h"
 
 #include "app/Application.h"
@@ -578,7 +579,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     if (argc == 3 && QByteArray(argv[1]) == "--hold-lock")
         return Driver::holdLock(QString::fromLocal8Bit(argv[2]));
     if (argc == 6 && QByteArray(argv[1]) == "--adds")

@@ -1,16 +1,13 @@
 #include "app/Application.h"
 
-#include "app/DesktopServices.h"
 #include "app/KeyRepeat.h"
-#include "ui/Dialogs.h"
 #include "ui/Handler.h"
 #include "ui/Style.h"
 
 #include <QSettings>
 
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), bell_(std::make_unique<ToolkitBeeper>()),
-      lastResort_(std::make_unique<QtDialogs>(*bell_))
+Application::Application(int& argc, char** argv, Dialogs& lastResort)
+    : QApplication(argc, argv), lastResort_(lastResort)
 {
     Q_INIT_RESOURCE(assets);
     keepNoSettings();
@@ -42,7 +39,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
         qWarning("A failure escaped its handler: %s", failure.what());
-        reportFailure(*lastResort_, failure);
+        reportFailure(lastResort_, failure);
     }
     return true;
 }

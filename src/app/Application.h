@@ -1,18 +1,18 @@
 #pragma once
 
 #include <QApplication>
-#include <memory>
 
 class Dialogs;
-class ToolkitBeeper;
 
 // The application object. A failed handler is caught where it runs
 // (runHandler) and shown in the error box; the event dispatch catches
-// whatever else escapes as a last resort, and the program goes on.
+// whatever else escapes as a last resort, shows it in lastResort's error box,
+// and the program goes on.
 class Application : public QApplication {
     Q_OBJECT
 public:
-    Application(int& argc, char** argv);
+    // lastResort must outlive the application.
+    Application(int& argc, char** argv, Dialogs& lastResort);
     ~Application() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -25,7 +25,5 @@ public:
 private:
     static void keepNoSettings();
 
-    // Where the last resort shows what escaped: Qt's own error box.
-    std::unique_ptr<ToolkitBeeper> bell_;
-    std::unique_ptr<Dialogs> lastResort_;
+    Dialogs& lastResort_;
 };

@@ -3,11 +3,12 @@
 
 int main(int argc, char** argv)
 {
-    Application app(argc, argv);
     DesktopServices desktop;
-    if (Application::reportLaunchFailure(desktop.dialogs))
+    const Services services = desktop.services();
+    Application app(argc, argv, services.dialogs);
+    if (Application::reportLaunchFailure(services.dialogs))
         return 1;
-    Program program(desktop.services());
+    Program program(services);
     program.start();
     return app.exec();
 }

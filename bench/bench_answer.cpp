@@ -6,11 +6,12 @@
 // has to do.
 #include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
+#include "support/FixedClock.h"
 #include "support/Measure.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
-#include "../tests/support/EscapedFailures.h"
+#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "media/SoundPlayer.h"
@@ -26,9 +27,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-Clock::time_point lastPlay;
+SteadyClock::time_point lastPlay;
 
 // One second, as a spoken word.
 void writeSound(const QString& path)
@@ -50,16 +51,18 @@ int main(int argc, char** argv)
     LineFile::save("Top.top", {});
     ScriptedDialogs script;
     CountingBeeper beeps;
+    FixedClock clock;
     Program program({.makeAudio =
                          [] {
                              auto device = std::make_unique<FakeAudioDevice>();
                              device->setInstantPlayback(true);
                              device->setKeepHistory(false);
-                             device->onPlay = [] { lastPlay = Clock::now(); };
+                             device->onPlay = [] { lastPlay = SteadyClock::now(); };
                              return device;
                          },
                      .dialogs = script,
-                     .beeper = beeps});
+                     .beeper = beeps,
+                     .clock = clock});
     program.start();
     program.createWindows();
     TForm1* const Form1 = &program.form1();
@@ -85,14 +88,14 @@ int main(int argc, char** argv)
         LineFile::save(dictFile, list);
 
         std::vector<double> delays; // ms
-        Clock::time_point answered{};
+        SteadyClock::time_point answered{};
         script.answerDictation(
             [&] {
-                if (answered != Clock::time_point{})
+                if (answered != SteadyClock::time_point{})
                     delays.push_back(
                         std::chrono::duration<double, std::milli>(lastPlay - answered).count());
                 const QString term = QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName();
-                answered = Clock::now();
+                answered = SteadyClock::now();
                 return term;
             },
             [] { return "Иван"; });

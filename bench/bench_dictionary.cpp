@@ -2,10 +2,11 @@
 // alone; deleting a term from them, beside writing the file alone.
 #include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
+#include "support/FixedClock.h"
 #include "support/Measure.h"
 #include "support/ScriptedDialogs.h"
 
-#include "../tests/support/EscapedFailures.h"
+#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "store/LineFile.h"
 #include "ui/Dict.h"
@@ -38,8 +39,9 @@ int main(int argc, char** argv)
     QDir::setCurrent(dir.path());
     ScriptedDialogs script;
     CountingBeeper beeps;
+    FixedClock clock;
     FakeAudioDevice audio;
-    TForm1 form(audio, script, beeps);
+    TForm1 form(audio, script, beeps, clock);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;

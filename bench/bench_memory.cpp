@@ -5,11 +5,12 @@
 // this program.
 #include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
+#include "support/FixedClock.h"
 #include "support/Measure.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
-#include "../tests/support/EscapedFailures.h"
+#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "ui/Dict.h"
@@ -50,6 +51,7 @@ int child(int argc, char** argv, const QByteArray& mode)
     Application app(argc, argv, escaped);
     ScriptedDialogs script;
     CountingBeeper beeps;
+    FixedClock clock;
     Program program({.makeAudio =
                          [] {
                              // Keeps nothing of what it plays: the figure is the program's.
@@ -59,7 +61,8 @@ int child(int argc, char** argv, const QByteArray& mode)
                              return device;
                          },
                      .dialogs = script,
-                     .beeper = beeps});
+                     .beeper = beeps,
+                     .clock = clock});
     program.start();
     program.createWindows();
     QTemporaryDir dir;

@@ -1,6 +1,6 @@
 // Opening the results window on a 1,000,000-row log and prepending one row to
 // it, against the floor of copying and reading the file.
-#include "../tests/support/EscapedFailures.h"
+#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "store/LineFile.h"
 #include "store/ResultsLog.h"

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "support/ApplicationFont.h"
 #include "support/FakeAudioDevice.h"
+#include "support/FixedClock.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -164,6 +165,7 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    FixedClock clock_;
 
     // Shows the window called `name` as the program does and runs `during`
     // while it is up.
@@ -202,7 +204,7 @@ class AccessibilityTest : public QObject {
             script.modal["FormError"] = modal;
             form.Remind("собака");
         } else if (name == "result") {
-            TVicForm form(script);
+            TVicForm form(script, clock_);
             form.WordCount = 12;
             form.ErrorsTotal = 3;
             form.DictFile = dir_.filePath("Пример.ttt");

@@ -46,6 +46,7 @@ QStringList editedTerms(const QString& tag, int count)
 struct Copy {
     ScriptedDialogs script;
     CountingBeeper beeps;
+    FixedClock clock;
     Program program{{.makeAudio =
                          [] {
                              auto device = std::make_unique<FakeAudioDevice>();
@@ -53,7 +54,8 @@ struct Copy {
                              return device;
                          },
                      .dialogs = script,
-                     .beeper = beeps}};
+                     .beeper = beeps,
+                     .clock = clock}};
     std::optional<NamedWindows> named;
     // Says it is ready in the working folder, then waits for the others: all
     // copies begin their commands together.
@@ -79,7 +81,7 @@ int dictations(const QString& tag, int count)
 {
     Copy copy(tag);
     const QString dictFile = QDir::current().filePath(tag + '/' + tag + ".ttt");
-    VicForm->Today = day;
+    copy.clock.time.setDate(day);
     int round = 0;
     copy.script.answerDictation(
         [] { return QFileInfo(Form1->MediaPlayer->fileName()).completeBaseName(); },
@@ -254,8 +256,7 @@ class ConcurrencyTest : public QObject {
         fx->script.answerDictation([this] { return fx->lastPlayed(); }, [] { return "Аня"; });
         fx->open(dictFile);
         Form1->StartSpeed->click();
-        return ResultsLog::makeRow(ResultsLog::rowDate(QDate::currentDate()), "Аня", 1, 0,
-                                   dictFile);
+        return ResultsLog::makeRow(ResultsLog::rowDate(fx->clock.time.date()), "Аня", 1, 0, dictFile);
     }
 
     QStringList errors() const { return fx->script.texts("error"); }

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedDialogs.h"
 
 #include "app/Program.h"
@@ -34,6 +35,7 @@ class DictTest : public QObject {
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<ScriptedDialogs> script;
     CountingBeeper beeps;
+    FixedClock clock;
     std::unique_ptr<TForm1> form;
 
     void writeFile(const QString& name, const QByteArray& bytes)
@@ -88,7 +90,7 @@ private slots:
         writeFile("two.ttt", "кошка\r\nсобака\r\n");
         writeFile("empty.ttt", "");
         script = std::make_unique<ScriptedDialogs>();
-        form = std::make_unique<TForm1>(audio, *script, beeps);
+        form = std::make_unique<TForm1>(audio, *script, beeps, clock);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -280,7 +282,8 @@ private slots:
         form.reset();
         Program program({.makeAudio = [] { return std::make_unique<FakeAudioDevice>(); },
                          .dialogs = *script,
-                         .beeper = beeps});
+                         .beeper = beeps,
+                         .clock = clock});
         QVERIFY(!program.formError() && !program.topForm() && !program.vicForm() &&
                 !program.recForm());
         program.start();

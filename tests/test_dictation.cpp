@@ -173,6 +173,7 @@ private slots:
                 },
             .beep = [&] { ++beeped; },
             .remind = [&](const QString& term) { reminded << term; },
+            .seed = [&] { return fx->clock.seed(); },
         });
         QStringList working = terms;
         const Dictation::Outcome outcome = dictation.run(working);
@@ -187,6 +188,29 @@ private slots:
         } else {
             QCOMPARE(outcome.errorsTotal, beeps);
         }
+    }
+
+    // Every draw of a word takes a fresh seed from the program's clock; asking
+    // the same word again draws nothing.
+    void eachDrawTakesAFreshSeed_data()
+    {
+        QTest::addColumn<QStringList>("terms");
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<int>("draws");
+        QTest::addRow("three right at once") << QStringList{"а", "б", "в"} << Answers{} << 3;
+        QTest::addRow("wrong, asked again and later")
+            << QStringList{"а"} << Answers{"х", "=", "="} << 2;
+        QTest::addRow("cancelled and asked again") << QStringList{"а"} << Answers{"<cancel>"} << 1;
+    }
+    void eachDrawTakesAFreshSeed()
+    {
+        QFETCH(QStringList, terms);
+        QFETCH(Answers, answers);
+        QFETCH(int, draws);
+        fx->open(fx->makeDictionary("Слова", terms));
+        script(answers);
+        Form1->StartSpeed->click();
+        QCOMPARE(fx->clock.nextSeed, quint32(draws));
     }
 
     // Keys typed while a word plays, before its box is up, are the start of

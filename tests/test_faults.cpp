@@ -54,8 +54,7 @@ class FaultsTest : public QObject {
 
     QString newRow() const
     {
-        return ResultsLog::makeRow(ResultsLog::rowDate(QDate::currentDate()), "Иван", 2, 0,
-                                   smallDict);
+        return ResultsLog::makeRow(ResultsLog::rowDate(fx->clock.time.date()), "Иван", 2, 0, smallDict);
     }
 
     QStringList errors() const { return fx->script.texts("error"); }
@@ -428,7 +427,7 @@ private slots:
             // The test went on to its end and logged it.
             QVERIFY(LineFile::load(fx->home + "/Top.top")
                         .first()
-                        .startsWith(ResultsLog::rowDate(QDate::currentDate())));
+                        .startsWith(ResultsLog::rowDate(fx->clock.time.date())));
             after.remove("home/Top.top");
             expected.remove("home/Top.top");
         }

@@ -208,8 +208,8 @@ private slots:
         QFETCH(int, period);
         QFETCH(QStringList, rows);
         const QString recent =
-            QDateTime::currentDateTime().addDays(-2).toString("yyyy-MM-dd HH:mm");
-        const QString old = QDateTime::currentDateTime().addDays(-40).toString("yyyy-MM-dd HH:mm");
+            fx->clock.now().addDays(-2).toString("yyyy-MM-dd HH:mm");
+        const QString old = fx->clock.now().addDays(-40).toString("yyyy-MM-dd HH:mm");
         fx->writeFile(
             record,
             recordLine(old, "Пётр", "йод", "иод") + recordLine(old, "Пётр", "йод", "иод") +
@@ -275,7 +275,7 @@ private slots:
     {
         QFETCH(QString, learner);
         QFETCH(QStringList, expected);
-        const QString when = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm");
+        const QString when = fx->clock.now().toString("yyyy-MM-dd HH:mm");
         fx->writeFile(record, recordLine(when, "Иван", "ёж", "еж") +
                                   recordLine(when, "Пётр", "йод", "иод"));
         script({{"ёж", {"ёжж"}}}, "Иван");

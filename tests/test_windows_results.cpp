@@ -2,6 +2,7 @@
 #include "support/ApplicationFont.h"
 #include "support/CountingBeeper.h"
 #include "support/Files.h"
+#include "support/FixedClock.h"
 
 #include "store/Failure.h"
 #include "store/ResultsLog.h"
@@ -59,11 +60,10 @@ private slots:
             summary = window.findChild<QLabel*>("Label1")->text();
             window.close();
         };
-        TVicForm form(script);
+        TVicForm form(script, clock_);
         form.WordCount = 12;
         form.ErrorsTotal = 3;
         form.DictFile = dir_.filePath("животные.ttt");
-        form.Today = QDate(2024, 5, 12);
         form.Execute();
 
         QCOMPARE(script.calls.size(), 2u);
@@ -96,14 +96,13 @@ private slots:
         writeBytes(ResultsLog::fileName, {});
         ScriptedDialogs script;
         script.inputs = {answer};
-        TVicForm form(script);
+        TVicForm form(script, clock_);
         form.DictFile = "a.ttt";
-        form.Today = QDate(2024, 5, 12);
         form.Execute();
 
         const QStringList rows = ResultsLog::load(ResultsLog::fileName);
         QCOMPARE(rows.size(), 1);
-        const QString date = ResultsLog::rowDate(form.Today);
+        const QString date = ResultsLog::rowDate(clock_.time.date());
         QCOMPARE(rows[0].left(date.size() + 1), date + ' ');
         QCOMPARE(rows[0].mid(date.size() + 1, 10), name);
     }
@@ -117,7 +116,7 @@ private slots:
             summary = window.findChild<QLabel*>("Label1")->text();
             window.close();
         };
-        TVicForm form(script);
+        TVicForm form(script, clock_);
         form.WordCount = 12;
         form.ErrorsTotal = 3;
         form.DictFile = "животные.ttt";
@@ -158,7 +157,7 @@ private slots:
                 QTest::keyClick(&window, Qt::Key_Escape);
             visibleAfter = window.isVisible();
         };
-        TVicForm form(script);
+        TVicForm form(script, clock_);
         form.RestoreTerms = [&] { ++restored; };
         form.Execute();
 
@@ -177,7 +176,7 @@ private slots:
             window.findChild<QPushButton*>("Button1")->click();
             visibleAfter = window.isVisible();
         };
-        TVicForm form(script);
+        TVicForm form(script, clock_);
         form.RestoreTerms = [] { throw Failure("Cannot open file животные.ttt"); };
         form.Execute();
 
@@ -188,7 +187,7 @@ private slots:
     void resultWindowLayout()
     {
         ScriptedDialogs script;
-        TVicForm form(script);
+        TVicForm form(script, clock_);
         QCOMPARE(form.windowTitle(), "Результат.");
         QCOMPARE(form.pos(), QPoint(220, 130));
         QCOMPARE(form.size(), QSize(352, 122));
@@ -226,7 +225,7 @@ private slots:
             state = dialog.windowState();
             dialog.close();
         };
-        TVicForm result(script);
+        TVicForm result(script, clock_);
         TTopForm top(script);
         QWidget* form = window == "VicForm" ? static_cast<QWidget*>(&result) : &top;
         const auto execute = [&] { window == "VicForm" ? result.Execute() : top.Execute(); };
@@ -654,7 +653,7 @@ private slots:
         top.Execute();
         TFormError reminder(dialogs);
         reminder.Remind("кот");
-        TVicForm result(dialogs);
+        TVicForm result(dialogs, clock_);
         int restored = 0;
         result.RestoreTerms = [&] { ++restored; };
         result.DictFile = "a.ttt";
@@ -668,6 +667,7 @@ private slots:
 
 private:
     QTemporaryDir dir_;
+    FixedClock clock_;
 };
 
 ORFELIK_TEST_MAIN(ResultWindowsTest)

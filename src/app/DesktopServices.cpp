@@ -3,10 +3,21 @@
 #include "media/SdlAudio.h"
 
 #include <QApplication>
+#include <chrono>
 
 void ToolkitBeeper::beep()
 {
     QApplication::beep();
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+quint32 SystemClock::seed()
+{
+    return quint32(std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
 
 Services DesktopServices::services()
@@ -15,5 +26,6 @@ Services DesktopServices::services()
         .makeAudio = [] { return std::make_unique<SdlAudio>(); },
         .dialogs = dialogs,
         .beeper = beeper,
+        .clock = clock,
     };
 }

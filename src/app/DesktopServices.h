@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "media/Beep.h"
+#include "ui/Clock.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
@@ -12,13 +13,21 @@ public:
     void beep() override;
 };
 
-// The program's services on a desktop: SDL's sound devices, Qt's dialogs and
-// the sound theme's beep.
+// The system's clock; each seed is its time in its finest unit.
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override;
+    quint32 seed() override;
+};
+
+// The program's services on a desktop: SDL's sound devices, Qt's dialogs,
+// the sound theme's beep and the system's clock.
 class DesktopServices {
 public:
     ToolkitBeeper bell;
     QtDialogs dialogs{bell};
     CanberraBeeper beeper{&QApplication::beep};
+    SystemClock clock;
 
     Services services();
 };

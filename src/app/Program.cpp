@@ -34,7 +34,8 @@ private:
 Program::Program(const Services& services)
     : services_(services), firstPaint_(std::make_unique<FirstPaint>(*this))
 {
-    form1_ = std::make_unique<TForm1>(audio(), services_.dialogs, services_.beeper);
+    form1_ =
+        std::make_unique<TForm1>(audio(), services_.dialogs, services_.beeper, services_.clock);
 }
 
 AudioDevice& Program::audio()
@@ -56,7 +57,7 @@ void Program::createWindows()
     QApplication::setWindowIcon(icon);
     formError_ = std::make_unique<TFormError>(services_.dialogs);
     topForm_ = std::make_unique<TTopForm>(services_.dialogs);
-    vicForm_ = std::make_unique<TVicForm>(services_.dialogs);
+    vicForm_ = std::make_unique<TVicForm>(services_.dialogs, services_.clock);
     recForm_ = std::make_unique<TRecForm>(audio(), services_.dialogs);
     form1_->setWindows({*formError_, *topForm_, *vicForm_, *recForm_});
 }

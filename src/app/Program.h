@@ -6,6 +6,7 @@
 
 class AudioDevice;
 class Beeper;
+class Clock;
 class Dialogs;
 class TForm1;
 class TFormError;
@@ -14,12 +15,14 @@ class TVicForm;
 class TRecForm;
 
 // What the program uses of the world outside it: a sound device for each
-// media player, the modal pauses and the warning beep. main() hands in SDL's
-// devices, Qt's dialogs and the sound theme's beep; tests hand in fakes.
+// media player, the modal pauses, the warning beep and the clock. main()
+// hands in SDL's devices, Qt's dialogs, the sound theme's beep and the
+// system's clock; tests hand in fakes.
 struct Services {
     std::function<std::unique_ptr<AudioDevice>()> makeAudio;
     Dialogs& dialogs;
     Beeper& beeper;
+    Clock& clock;
 };
 
 // The program's windows, created at start-up in their fixed order and living

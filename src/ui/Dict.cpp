@@ -5,6 +5,7 @@
 #include "store/Failure.h"
 #include "store/Folders.h"
 #include "ui/About.h"
+#include "ui/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/Dictation.h"
 #include "ui/Error.h"
@@ -145,10 +146,10 @@ void TermList::mouseDoubleClickEvent(QMouseEvent* event)
 
 // --- TForm1 -----------------------------------------------------------------
 
-TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, QWidget* parent)
+TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& clock, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      MediaPlayer(new SoundPlayer(audio, this)), dialogs_(dialogs), beeper_(beeper),
+      MediaPlayer(new SoundPlayer(audio, this)), dialogs_(dialogs), beeper_(beeper), clock_(clock),
       terms_(new QStringListModel(this))
 {
     setObjectName("Form1");
@@ -688,6 +689,7 @@ void TForm1::runTest(QStringList working)
             },
         .beep = [this] { beep(); },
         .remind = [this](const QString& term) { windows().FormError.Remind(term); },
+        .seed = [this] { return clock_.seed(); },
     });
     // The test works on a copy of the list, so the window's list stays the
     // whole dictionary whatever happens meanwhile; every way out of the test
@@ -728,7 +730,7 @@ void TForm1::HardWordsClick()
     if (!hardForm_)
         hardForm_ = std::make_unique<THardForm>(dialogs_);
     const std::optional<QStringList> drill =
-        hardForm_->Execute(ErrorRecord::pathFor(DictFile), terms(), QDateTime::currentDateTime());
+        hardForm_->Execute(ErrorRecord::pathFor(DictFile), terms(), clock_.now());
     if (drill)
         runTest(*drill);
 }

@@ -11,6 +11,7 @@
 
 class AudioDevice;
 class Beeper;
+class Clock;
 class Dialogs;
 class SoundPlayer;
 class QAction;
@@ -54,9 +55,11 @@ private:
 class TForm1 : public QMainWindow, private Dictionary::List {
     Q_OBJECT
 public:
-    // audio is the media player's device; dialogs take every modal pause
-    // and beeper sounds a wrong answer.
-    TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, QWidget* parent = nullptr);
+    // audio is the media player's device; dialogs take every modal pause,
+    // beeper sounds a wrong answer, clock seeds the dictation's draws and
+    // tells the hard words' periods where they end.
+    TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& clock,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The windows the commands show; they are made after this one's first
@@ -180,6 +183,7 @@ private:
 
     Dialogs& dialogs_;
     Beeper& beeper_;
+    Clock& clock_;
     std::optional<Windows> windows_;
     bool expanded_ = false;
     QStringListModel* terms_;

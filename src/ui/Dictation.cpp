@@ -1,7 +1,6 @@
 #include "ui/Dictation.h"
 
 #include <QRandomGenerator>
-#include <chrono>
 
 // The counters and the pick are plain ints on purpose. Kept to 8 bits they
 // would wrap: after 256 wrong tries the total would read 0, the 256th wrong
@@ -13,9 +12,8 @@ Dictation::Outcome Dictation::run(QStringList& terms) const
 {
     Outcome outcome;
     while (!terms.isEmpty()) {
-        // Seeded from the clock before every draw.
-        QRandomGenerator random(
-            quint32(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+        // Seeded afresh before every draw.
+        QRandomGenerator random(calls_.seed());
         const int pick = int(random.bounded(quint32(terms.size())));
         const QString term = terms[pick];
 

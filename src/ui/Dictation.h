@@ -10,7 +10,7 @@
 // It draws a term, has it played and asks for it; a wrong answer beeps and
 // counts, from the second wrong try on the same word the reminder shows it,
 // a word that needed any wrong try comes back later, and "0" abandons the
-// test. It knows nothing of windows: the program hands it four calls.
+// test. It knows nothing of windows: the program hands it five calls.
 class Dictation {
 public:
     struct Calls {
@@ -23,6 +23,8 @@ public:
         std::function<void()> beep;
         // Shows the right spelling, from the second wrong try on a word.
         std::function<void(const QString& term)> remind;
+        // A fresh seed for the next draw.
+        std::function<quint32()> seed;
     };
 
     struct Outcome {

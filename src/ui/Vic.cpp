@@ -1,6 +1,7 @@
 #include "ui/Vic.h"
 
 #include "store/ResultsLog.h"
+#include "ui/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
 #include "ui/Handler.h"
@@ -10,9 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-TVicForm::TVicForm(Dialogs& dialogs, QWidget* parent)
+TVicForm::TVicForm(Dialogs& dialogs, const Clock& clock, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this)), dialogs_(dialogs)
+      Label1(new QLabel(this)), Button1(new QPushButton("Хорошо", this)), dialogs_(dialogs),
+      clock_(clock)
 {
     setObjectName("VicForm");
     setWindowTitle("Результат.");
@@ -59,7 +61,7 @@ void TVicForm::fitFrame()
 
 void TVicForm::FormShow()
 {
-    const QString date = ResultsLog::rowDate(Today.isNull() ? QDate::currentDate() : Today);
+    const QString date = ResultsLog::rowDate(clock_.now().date());
     const QString name = dialogs_.inputBox("", "Ваше имя, филолог.", "Полиглот");
     Label1->setText(QString("Слов - %1. Ошибок - %2").arg(WordCount).arg(ErrorsTotal));
     Label1->adjustSize();
@@ -69,7 +71,7 @@ void TVicForm::FormShow()
     // Only once the row is safely in the log: the record is the teacher's
     // extra, the row the learner's result.
     ErrorRecord::append(ErrorRecord::pathFor(DictFile),
-                        Now.isNull() ? QDateTime::currentDateTime() : Now, name, WrongTries);
+                        clock_.now(), name, WrongTries);
 }
 
 void TVicForm::fitTexts()

@@ -2,10 +2,11 @@
 
 #include "store/ErrorRecord.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <functional>
 
+class Clock;
 class Dialogs;
 class QLabel;
 class QPushButton;
@@ -15,7 +16,8 @@ class QPushButton;
 class TVicForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TVicForm(Dialogs& dialogs, QWidget* parent = nullptr);
+    // clock tells the date of the row and the time of the record's lines.
+    TVicForm(Dialogs& dialogs, const Clock& clock, QWidget* parent = nullptr);
 
     // Set by the test before Execute.
     int WordCount = 0;
@@ -25,10 +27,6 @@ public:
     std::function<void()> RestoreTerms;
     // Every wrong try of the test, for the dictionary's record of them.
     QList<ErrorRecord::WrongTry> WrongTries;
-    // The date of the row; the current date when null.
-    QDate Today;
-    // The time of the record's lines; the current time when null.
-    QDateTime Now;
 
     // Prepares the row (FormShow), then shows the dialog modally.
     void Execute();
@@ -48,4 +46,5 @@ private:
     void fitTexts();
 
     Dialogs& dialogs_;
+    const Clock& clock_;
 };

@@ -3,6 +3,7 @@
 #include "support/CountingBeeper.h"
 #include "support/FakeAudioDevice.h"
 #include "support/Files.h"
+#include "support/FixedClock.h"
 #include "support/NamedWindows.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
@@ -29,6 +30,7 @@ struct ProgramFixture {
     // The program's dialogs: the script unless a test points them elsewhere.
     RelayDialogs dialogs{script};
     CountingBeeper beeps;
+    FixedClock clock;
     std::unique_ptr<Program> program;
     std::optional<NamedWindows> named;
 
@@ -49,6 +51,7 @@ struct ProgramFixture {
                 },
             .dialogs = dialogs,
             .beeper = beeps,
+            .clock = clock,
         });
         program->start();
         named.emplace(*program);

@@ -53,7 +53,8 @@ int main(int argc, char** argv)
         sink += file.readAll().size();
     });
     const double load = medianMicroseconds(runs, [&] { sink += SoundData::load(path).frames(); });
-    SdlAudio device;
+    SdlAudioSystem sdl;
+    SdlAudio device(sdl);
     SoundPlayer player(device);
     player.setFileName(path);
     const double open = medianMicroseconds(runs, [&] {

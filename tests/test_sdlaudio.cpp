@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <SDL.h>
 
 // The SDL back end on SDL's file-backed "disk" driver, which paces itself like
 // hardware, writes what it plays to SDL_DISKAUDIOFILE and captures from
@@ -27,13 +28,33 @@ private slots:
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(dir_.filePath("out.raw")));
         qputenv("SDL_DISKAUDIOFILEIN", QFile::encodeName(dir_.filePath("in.raw")));
     }
+    void init() { sdl_.emplace(); }
+    void cleanup() { sdl_.reset(); }
+
+    // SDL's audio is set up when the first stream opens, once for all the
+    // devices that share it, and shut down with the system, after them.
+    void setUpAtTheFirstStreamAndShutDownAfterTheDevices()
+    {
+        QVERIFY(!SDL_WasInit(SDL_INIT_AUDIO));
+        {
+            SdlAudio first(*sdl_);
+            SdlAudio second(*sdl_);
+            QVERIFY(!SDL_WasInit(SDL_INIT_AUDIO));
+            first.prepareCapture(22050, 1);
+            QVERIFY(SDL_WasInit(SDL_INIT_AUDIO));
+            second.prepareCapture(22050, 1);
+        }
+        QVERIFY(SDL_WasInit(SDL_INIT_AUDIO));
+        sdl_.reset();
+        QVERIFY(!SDL_WasInit(SDL_INIT_AUDIO));
+    }
 
     void playWithWaitLastsTheSound()
     {
         const QString path = dir_.filePath("тон.wav");
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
                           SoundFiles::sine(11025, 1, 0.02, 0.5f));
-        SdlAudio device;
+        SdlAudio device(*sdl_);
         SoundPlayer player(device);
         player.setFileName(path);
         player.open();
@@ -67,7 +88,7 @@ private slots:
         const QString fast = dir_.filePath("быстро.wav");
         SoundFiles::write(fast, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
                           SoundFiles::sine(4800, 2, 0.02, 0.5f));
-        SdlAudio device;
+        SdlAudio device(*sdl_);
         device.setIdleDelay(std::chrono::hours(1));
         SoundPlayer player(device);
         QVERIFY(!device.outputOpen());
@@ -113,7 +134,7 @@ private slots:
         const QString path = dir_.filePath("отпусти.wav");
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
                           SoundFiles::sine(2400, 2, 0.02, 0.5f));
-        SdlAudio device;
+        SdlAudio device(*sdl_);
         device.setIdleDelay(std::chrono::hours(1));
         auto sound = std::make_shared<const SoundData>(SoundData::load(path));
         const std::weak_ptr<const SoundData> played = sound;
@@ -131,7 +152,7 @@ private slots:
         const QString path = dir_.filePath("Nado.wav");
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
                           std::vector<float>(4410, 0.f));
-        SdlAudio device;
+        SdlAudio device(*sdl_);
         SoundPlayer player(device);
         player.setFileName(path);
         player.open();
@@ -154,7 +175,7 @@ private slots:
 
     void preparedCaptureKeepsOnlyFromTheStart()
     {
-        SdlAudio device;
+        SdlAudio device(*sdl_);
         device.prepareCapture(22050, 1);
         // The stream runs meanwhile and its samples are dropped.
         QTest::qWait(300);
@@ -174,6 +195,8 @@ private slots:
 
 private:
     QTemporaryDir dir_;
+    // Each test sets SDL up afresh and shuts it down at its end.
+    std::optional<SdlAudioSystem> sdl_;
 };
 
 ORFELIK_TEST_MAIN(SdlAudioTest)

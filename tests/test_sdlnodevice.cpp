@@ -18,7 +18,8 @@ private slots:
         const QString path = dir.filePath("слово.wav");
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
                           SoundFiles::sine(220500, 1, 0.02, 0.5f));
-        SdlAudio device;
+        SdlAudioSystem sdl;
+        SdlAudio device(sdl);
         SoundPlayer player(device);
         player.setFileName(path);
         player.open();

@@ -1,7 +1,5 @@
 #include "app/DesktopServices.h"
 
-#include "media/SdlAudio.h"
-
 #include <QApplication>
 #include <chrono>
 
@@ -23,7 +21,7 @@ quint32 SystemClock::seed()
 Services DesktopServices::services()
 {
     return {
-        .makeAudio = [] { return std::make_unique<SdlAudio>(); },
+        .makeAudio = [this] { return std::make_unique<SdlAudio>(sdl); },
         .dialogs = dialogs,
         .beeper = beeper,
         .clock = clock,

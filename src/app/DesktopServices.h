@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "media/Beep.h"
+#include "media/SdlAudio.h"
 #include "ui/Clock.h"
 #include "ui/Dialogs.h"
 
@@ -28,6 +29,7 @@ public:
     QtDialogs dialogs{bell};
     CanberraBeeper beeper{&QApplication::beep};
     SystemClock clock;
+    SdlAudioSystem sdl;
 
     Services services();
 };

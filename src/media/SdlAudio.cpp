@@ -21,20 +21,28 @@ Uint16 captureFrames(int sampleRate)
     return frames;
 }
 
-bool audioReady()
+} // namespace
+
+SdlAudioSystem::~SdlAudioSystem()
 {
-    static const bool ready = [] {
-        // SDL's SIGINT/SIGTERM handlers would keep the program from being ended.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        return SDL_Init(SDL_INIT_AUDIO) == 0;
-    }();
-    return ready;
+    if (ready_.value_or(false))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, Uint16 frames,
-                             SDL_AudioCallback callback, void* user)
+bool SdlAudioSystem::ready()
 {
-    if (!audioReady() || sampleRate <= 0 || channels <= 0 || channels > 255)
+    if (!ready_) {
+        // SDL's SIGINT/SIGTERM handlers would keep the program from being ended.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    return *ready_;
+}
+
+SDL_AudioDeviceID SdlAudio::openDevice(bool capture, int sampleRate, int channels, Uint16 frames,
+                                       SDL_AudioCallback callback)
+{
+    if (!system_.ready() || sampleRate <= 0 || channels <= 0 || channels > 255)
         return 0;
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRate;
@@ -42,15 +50,13 @@ SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, Uint16 
     wanted.channels = Uint8(channels);
     wanted.samples = frames;
     wanted.callback = callback;
-    wanted.userdata = user;
+    wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // No allowed changes: SDL converts between this and the hardware's format.
     return SDL_OpenAudioDevice(nullptr, capture, &wanted, &obtained, 0);
 }
 
-} // namespace
-
-SdlAudio::SdlAudio(QObject* parent) : AudioDevice(parent)
+SdlAudio::SdlAudio(SdlAudioSystem& system, QObject* parent) : AudioDevice(parent), system_(system)
 {
     idleTimer_.setSingleShot(true);
     setIdleDelay(std::chrono::seconds(1));
@@ -78,7 +84,7 @@ void SdlAudio::play(std::shared_ptr<const SoundData> sound, qint64 from)
     const qint64 end = sound->frames();
     from = std::clamp<qint64>(from, 0, end);
     if (!output_)
-        output_ = openDevice(false, outputRate, outputChannels, outputFrames, playCallback, this);
+        output_ = openDevice(false, outputRate, outputChannels, outputFrames, playCallback);
     SDL_AudioStream* converter =
         output_ ? SDL_NewAudioStream(AUDIO_F32SYS, Uint8(std::clamp(sound->channels(), 0, 255)),
                                      sound->sampleRate(), AUDIO_F32SYS, outputChannels, outputRate)
@@ -225,7 +231,7 @@ void SdlAudio::openCapture(int sampleRate, int channels)
     captured_.clear();
     keeping_ = false;
     const Uint16 frames = captureFrames(sampleRate);
-    input_ = openDevice(true, sampleRate, channels, frames, captureCallback, this);
+    input_ = openDevice(true, sampleRate, channels, frames, captureCallback);
     if (!input_)
         return;
     inputRate_ = sampleRate;

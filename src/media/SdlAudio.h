@@ -8,6 +8,25 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+
+// SDL's audio subsystem, which the program's devices share. It is set up when
+// the first of them opens a stream, not before: that reaches the sound
+// server, which the first paint need not wait for. It is shut down with this
+// object, which outlives every device made with it.
+class SdlAudioSystem {
+public:
+    SdlAudioSystem() = default;
+    ~SdlAudioSystem();
+    SdlAudioSystem(const SdlAudioSystem&) = delete;
+    SdlAudioSystem& operator=(const SdlAudioSystem&) = delete;
+
+    // Sets the subsystem up at the first call; whether it can be used.
+    bool ready();
+
+private:
+    std::optional<bool> ready_;
+};
 
 // The sound hardware through SDL2's audio subsystem: the default output and
 // the default capture device. The output is opened once in one fixed format
@@ -22,7 +41,7 @@ public:
     static constexpr int outputRate = 48000;
     static constexpr int outputChannels = 2;
 
-    explicit SdlAudio(QObject* parent = nullptr);
+    explicit SdlAudio(SdlAudioSystem& system, QObject* parent = nullptr);
     ~SdlAudio() override;
 
     void play(std::shared_ptr<const SoundData> sound, qint64 from) override;
@@ -43,6 +62,9 @@ public:
     void stopCapture() override;
 
 private:
+    // A stream of the default device; 0 when there is none or SDL is not usable.
+    SDL_AudioDeviceID openDevice(bool capture, int sampleRate, int channels, Uint16 frames,
+                                 SDL_AudioCallback callback);
     static void playCallback(void* user, Uint8* stream, int bytes);
     static void captureCallback(void* user, Uint8* stream, int bytes);
     // Fills `bytes` of the device's format from the sound; returns how many it filled.
@@ -54,6 +76,7 @@ private:
     void closeOutputWhenIdle();
     void closeOutput();
 
+    SdlAudioSystem& system_;
     SDL_AudioDeviceID output_ = 0;
     // Set by the GUI thread while the output device is locked (or closed);
     // the callback reads them and moves the converter and the frame on.

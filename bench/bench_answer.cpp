@@ -11,11 +11,11 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
-#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "media/SoundPlayer.h"
 #include "store/LineFile.h"
+#include "support/EscapedFailures.h"
 #include "ui/Dict.h"
 #include "ui/Vic.h"
 

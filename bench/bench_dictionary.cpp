@@ -6,9 +6,9 @@
 #include "support/Measure.h"
 #include "support/ScriptedDialogs.h"
 
-#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "store/LineFile.h"
+#include "support/EscapedFailures.h"
 #include "ui/Dict.h"
 
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "store/ErrorRecord.h"
 #include "store/LineFile.h"
+#include "support/EscapedFailures.h"
 #include "support/Measure.h"
 #include "ui/Dialogs.h"
 #include "ui/Hard.h"
@@ -77,7 +78,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     PaintOnceDialogs script;
 
     QTemporaryDir dir;

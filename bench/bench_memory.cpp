@@ -10,9 +10,9 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SoundFiles.h"
 
-#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "app/Program.h"
+#include "support/EscapedFailures.h"
 #include "ui/Dict.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // Opening the results window on a 1,000,000-row log and prepending one row to
 // it, against the floor of copying and reading the file.
-#include "support/EscapedFailures.h"
 #include "app/Application.h"
 #include "store/LineFile.h"
 #include "store/ResultsLog.h"
+#include "support/EscapedFailures.h"
 #include "support/Measure.h"
 #include "ui/Dialogs.h"
 #include "ui/Top.h"

@@ -256,7 +256,8 @@ class ConcurrencyTest : public QObject {
         fx->script.answerDictation([this] { return fx->lastPlayed(); }, [] { return "Аня"; });
         fx->open(dictFile);
         Form1->StartSpeed->click();
-        return ResultsLog::makeRow(ResultsLog::rowDate(fx->clock.time.date()), "Аня", 1, 0, dictFile);
+        return ResultsLog::makeRow(ResultsLog::rowDate(fx->clock.time.date()), "Аня", 1, 0,
+                                   dictFile);
     }
 
     QStringList errors() const { return fx->script.texts("error"); }

@@ -350,7 +350,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     ErrorRecordTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -54,7 +54,8 @@ class FaultsTest : public QObject {
 
     QString newRow() const
     {
-        return ResultsLog::makeRow(ResultsLog::rowDate(fx->clock.time.date()), "Иван", 2, 0, smallDict);
+        return ResultsLog::makeRow(ResultsLog::rowDate(fx->clock.time.date()), "Иван", 2, 0,
+                                   smallDict);
     }
 
     QStringList errors() const { return fx->script.texts("error"); }

@@ -122,6 +122,7 @@ private slots:
             .ask = [&] { return answers[playing].takeFirst(); },
             .beep = [] {},
             .remind = [](const QString&) {},
+            .seed = [&] { return fx->clock.seed(); },
         });
         QStringList working{"кот", "нет", "ёж"};
         const Dictation::Outcome outcome = dictation.run(working);
@@ -207,8 +208,7 @@ private slots:
         QFETCH(QString, learner);
         QFETCH(int, period);
         QFETCH(QStringList, rows);
-        const QString recent =
-            fx->clock.now().addDays(-2).toString("yyyy-MM-dd HH:mm");
+        const QString recent = fx->clock.now().addDays(-2).toString("yyyy-MM-dd HH:mm");
         const QString old = fx->clock.now().addDays(-40).toString("yyyy-MM-dd HH:mm");
         fx->writeFile(
             record,

@@ -70,8 +70,7 @@ void TVicForm::FormShow()
                         ResultsLog::makeRow(date, name, WordCount, ErrorsTotal, DictFile));
     // Only once the row is safely in the log: the record is the teacher's
     // extra, the row the learner's result.
-    ErrorRecord::append(ErrorRecord::pathFor(DictFile),
-                        clock_.now(), name, WrongTries);
+    ErrorRecord::append(ErrorRecord::pathFor(DictFile), clock_.now(), name, WrongTries);
 }
 
 void TVicForm::fitTexts()

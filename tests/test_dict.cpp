@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -172,6 +173,62 @@ private slots:
         if (form->N101->isEnabled())
             actual << "N101";
         QCOMPARE(actual, enabled);
+    }
+
+    // The controls that run the commands: the menu bar's menus and items in
+    // their order (separators as "-", each shortcut beside its item's text),
+    // the popup's items, the toolbar's buttons with their tool tips and
+    // places, and the keys that work from every window.
+    void commandsAsBuilt()
+    {
+        auto items = [](const QList<QAction*>& actions) {
+            QStringList listed;
+            for (const QAction* action : actions) {
+                if (action->isSeparator())
+                    listed << "-";
+                else if (action->menu())
+                    listed << action->menu()->objectName() + " " + action->text();
+                else
+                    listed << action->objectName() + " " + action->text();
+            }
+            return listed;
+        };
+        QCOMPARE(items(form->menuBar()->actions()),
+                 (QStringList{"N31 Словарь", "N1 Термин", "TestMenu Тест", "N43 О программе"}));
+        QCOMPARE(items(form->findChild<QMenu*>("N31")->actions()),
+                 (QStringList{"N11 Открыть", "N13 Закрыть", "N18 Создать", "-", "N17 Выход\tEsc"}));
+        QCOMPARE(items(form->findChild<QMenu*>("N1")->actions()),
+                 (QStringList{"N102 Добавить термин\tF3", "N101 Удалить термин\tF4"}));
+        QCOMPARE(items(form->findChild<QMenu*>("TestMenu")->actions()),
+                 (QStringList{"N22 Начать\tF2", "-", "N15 Результаты", "HardWords Трудные слова"}));
+        QCOMPARE(items(form->PopupMenu->actions()),
+                 (QStringList{"PopupErase Удалить термин", "PopupAdd Добавить термин"}));
+        QCOMPARE(form->ListBox1->contextMenuPolicy(), Qt::CustomContextMenu);
+
+        QStringList buttons;
+        for (const QToolButton* button :
+             form->findChild<QWidget*>("Panel1")->findChildren<QToolButton*>())
+            buttons << QString("%1 %2 %3,%4 %5x%6")
+                           .arg(button->objectName(), button->toolTip())
+                           .arg(button->x())
+                           .arg(button->y())
+                           .arg(button->width())
+                           .arg(button->height());
+        QCOMPARE(buttons, (QStringList{"OpenSpeed Открыть словарь 4,4 25x25",
+                                       "GreateButton Создать словарь 32,4 25x25",
+                                       "ExitSpeed Выход из программы 60,4 25x25",
+                                       "AddTerm Добавить термин в словарь 96,4 25x25",
+                                       "EraseTerm Удалить выделенный термин 124,4 25x25",
+                                       "StartSpeed Начать тест 172,4 25x25",
+                                       "TopSpeedButton Результаты теста 200,4 25x25"}));
+
+        QStringList keys;
+        for (const QShortcut* shortcut : form->findChildren<QShortcut*>()) {
+            QCOMPARE(shortcut->context(), Qt::ApplicationShortcut);
+            keys << shortcut->key().toString();
+        }
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"Esc", "F2", "F3", "F4"}));
     }
 
     void openSetsDictionaryAndFolder()

@@ -290,6 +290,56 @@ private slots:
         QVERIFY(!form->N101->isEnabled());
     }
 
+    // A key runs its command only when its item is enabled once its menu's
+    // rule has run; F2 has no menu rule and follows what "Начать" was last set to.
+    void shortcutsRunTheirCommand_data()
+    {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("asked"); // the command's first question, if it ran
+        QTest::addColumn<bool>("expanded");
+        // Of "Добавить термин" N102 and "Удалить термин" N101, those enabled
+        // afterwards: F3 and F4 run the "Термин" menu's rule, F2 runs none.
+        QTest::addColumn<QStringList>("items");
+
+        using enum Step;
+        const QStringList add{"Введите термин:"};
+        const QStringList erase{"Действительно удалить термин?"};
+        QTest::addRow("F3 while expanded")
+            << Steps{OpenTwo} << int(Qt::Key_F3) << add << true << QStringList{"N102"};
+        QTest::addRow("F3 dragged taller")
+            << Steps{DragTaller} << int(Qt::Key_F3) << QStringList{} << false << QStringList{};
+        QTest::addRow("F4 with a term selected") << Steps{OpenTwo, SelectFirst} << int(Qt::Key_F4)
+                                                 << erase << true << QStringList{"N102", "N101"};
+        QTest::addRow("F4 while collapsed")
+            << Steps{} << int(Qt::Key_F4) << QStringList{} << false << QStringList{};
+        QTest::addRow("F2 with no term") << Steps{OpenEmpty} << int(Qt::Key_F2) << QStringList{}
+                                         << true << QStringList{"N102", "N101"};
+    }
+    void shortcutsRunTheirCommand()
+    {
+        QFETCH(Steps, steps);
+        QFETCH(int, key);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, expanded);
+        QFETCH(QStringList, items);
+        for (Step step : steps)
+            act(step);
+        script->inputs = {""};
+        script->confirms = {false};
+        press(form.get(), key);
+        QStringList questions = script->texts("input") + script->texts("confirm");
+        QCOMPARE(questions, asked);
+        QCOMPARE(form->expanded(), expanded);
+        QCOMPARE(script->texts("error"), QStringList{});
+        QStringList enabled;
+        for (const QAction* item : {form->N102, form->N101}) {
+            if (item->isEnabled())
+                enabled << item->objectName();
+        }
+        QCOMPARE(enabled, items);
+    }
+
     void aboutWindowsAreModeless()
     {
         form->N43->trigger();

@@ -125,6 +125,23 @@ private slots:
         QVERIFY(ProgramFixture::readFile(sound(folder, "кошка")) != old);
     }
 
+    // Adding resizes nothing: Start test goes on by the add command's own
+    // rule once the list holds a term, and an add that added none leaves it.
+    void addingToAnEmptyDictionaryEnablesStartTest()
+    {
+        fx->open(fx->makeDictionary("Пусто", {}));
+        QVERIFY(!Form1->StartSpeed->isEnabled());
+        fx->script.inputs = {""};
+        Form1->AddTerm->click();
+        QCOMPARE(fx->script.texts("input"), QStringList{"Введите термин:"});
+        QVERIFY(!Form1->StartSpeed->isEnabled());
+        fx->script.inputs = {"мышь"};
+        Form1->AddTerm->click();
+        QCOMPARE(Form1->terms(), QStringList{"мышь"});
+        QVERIFY(Form1->StartSpeed->isEnabled());
+        QVERIFY(Form1->N22->isEnabled());
+    }
+
     void addWhileCollapsedDoesNothing()
     {
         fx->open(fx->makeDictionary("Слова", {"кошка"}));

@@ -182,6 +182,7 @@ TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& cloc
 
     buildMenus();
     bindShortcuts();
+    showAvailability();
 
     move(299, 113);
     resize(firstWidth(), menuBar()->sizeHint().height() + startClientHeight);
@@ -251,8 +252,6 @@ void TForm1::buildToolbar(QWidget* panel)
                        [this, c = spec.command] { (this->*c)(); });
         *spec.button = button;
     }
-    AddTerm->setEnabled(false);
-    EraseTerm->setEnabled(false);
 }
 
 void TForm1::buildMenus()
@@ -275,7 +274,6 @@ void TForm1::buildMenus()
     N18 = command(dictionary, "Создать", "N18", &TForm1::N18Click);
     dictionary->addSeparator();
     N17 = command(dictionary, "Выход\tEsc", "N17", &TForm1::N17Click);
-    N13->setEnabled(false);
     connectHandler(dictionary, &QMenu::aboutToShow, this, dialogs_, [this] { N31Click(); });
 
     QMenu* term = menuBar()->addMenu("Термин");
@@ -290,11 +288,7 @@ void TForm1::buildMenus()
     test->addSeparator();
     N15 = command(test, "Результаты", "N15", &TForm1::N15Click);
     HardWords = command(test, "Трудные слова", "HardWords", &TForm1::HardWordsClick);
-    HardWords->setEnabled(false);
-    // The record is the open dictionary's; the item has no key, so its menu
-    // is the one way to it.
-    connect(test, &QMenu::aboutToShow, this,
-            [this] { HardWords->setEnabled(!DictFile.isEmpty()); });
+    connectHandler(test, &QMenu::aboutToShow, this, dialogs_, [this] { TestMenuClick(); });
 
     N43 = menuBar()->addAction("О программе");
     N43->setObjectName("N43");
@@ -304,7 +298,6 @@ void TForm1::buildMenus()
     PopupMenu->setObjectName("PopupMenu");
     PopupErase = command(PopupMenu, "Удалить термин", "PopupErase", &TForm1::N101Click);
     PopupAdd = command(PopupMenu, "Добавить термин", "PopupAdd", &TForm1::N102Click);
-    PopupErase->setEnabled(false);
     connectHandler(PopupMenu, &QMenu::aboutToShow, this, dialogs_, [this] { PopupMenuPopup(); });
     // A right click or the context-menu key, also while collapsed.
     connect(ListBox1, &QWidget::customContextMenuRequested, this,
@@ -317,25 +310,26 @@ void TForm1::bindShortcuts()
     // first, and the command only if its item is then enabled. A disabled
     // QAction would not even see its key, so the keys are separate shortcuts.
     // They work from every window of the program while no modal window is open.
-    auto bind = [this](const QKeySequence& key, std::function<void()> rule, QAction* item,
-                       void (TForm1::*run)()) {
+    auto bind = [this](const QKeySequence& key, std::function<void()> rule,
+                       bool Availability::*enabledBy, void (TForm1::*run)()) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::ApplicationShortcut);
         shortcuts_.push_back(shortcut);
-        connectHandler(shortcut, &QShortcut::activated, this, dialogs_, [this, rule, item, run] {
-            if (rule)
-                rule();
-            if (item->isEnabled())
-                (this->*run)();
-        });
+        connectHandler(shortcut, &QShortcut::activated, this, dialogs_,
+                       [this, rule, enabledBy, run] {
+                           if (rule)
+                               rule();
+                           if (!enabledBy || availability_.*enabledBy)
+                               (this->*run)();
+                       });
     };
     bind(
-        Qt::Key_Escape, [this] { N31Click(); }, N17, &TForm1::N17Click);
-    bind(Qt::Key_F2, nullptr, N22, &TForm1::N22Click);
+        Qt::Key_Escape, [this] { N31Click(); }, nullptr, &TForm1::N17Click);
+    bind(Qt::Key_F2, nullptr, &Availability::startTest, &TForm1::N22Click);
     bind(
-        Qt::Key_F3, [this] { N1Click(); }, N102, &TForm1::N102Click);
+        Qt::Key_F3, [this] { N1Click(); }, &Availability::addTermItem, &TForm1::N102Click);
     bind(
-        Qt::Key_F4, [this] { N1Click(); }, N101, &TForm1::N101Click);
+        Qt::Key_F4, [this] { N1Click(); }, &Availability::deleteTermItem, &TForm1::N101Click);
     qApp->installEventFilter(this);
 }
 
@@ -462,32 +456,52 @@ void TForm1::resizeEvent(QResizeEvent* event)
     runHandler(dialogs_, [this] { FormResize(); });
 }
 
-void TForm1::setStartTestEnabled(bool enabled)
+void TForm1::runRule(Trigger trigger)
 {
-    N22->setEnabled(enabled);
-    StartSpeed->setEnabled(enabled);
+    const WindowState state{.expanded = expanded_,
+                            .termCount = terms_->rowCount(),
+                            .termSelected = selectedIndex() >= 0,
+                            .dictionaryOpen = !DictFile.isEmpty()};
+    availability_ = nextAvailability(availability_, trigger, state);
+    showAvailability();
+}
+
+void TForm1::showAvailability()
+{
+    N13->setEnabled(availability_.closeDictionary);
+    N102->setEnabled(availability_.addTermItem);
+    N101->setEnabled(availability_.deleteTermItem);
+    PopupErase->setEnabled(availability_.popupDelete);
+    AddTerm->setEnabled(availability_.addTermButton);
+    EraseTerm->setEnabled(availability_.eraseTermButton);
+    N22->setEnabled(availability_.startTest);
+    StartSpeed->setEnabled(availability_.startTest);
+    HardWords->setEnabled(availability_.hardWords);
 }
 
 void TForm1::FormResize()
 {
-    setStartTestEnabled(terms_->rowCount() > 0);
-    AddTerm->setEnabled(expanded_);
+    runRule(Trigger::Resize);
 }
 
 void TForm1::N31Click()
 {
-    N13->setEnabled(expanded_);
+    runRule(Trigger::DictionaryMenu);
 }
 
 void TForm1::N1Click()
 {
-    N102->setEnabled(expanded_);
-    N101->setEnabled(selectedIndex() >= 0);
+    runRule(Trigger::TermMenu);
 }
 
 void TForm1::PopupMenuPopup()
 {
-    PopupErase->setEnabled(selectedIndex() >= 0);
+    runRule(Trigger::Popup);
+}
+
+void TForm1::TestMenuClick()
+{
+    runRule(Trigger::TestMenu);
 }
 
 // --- Commands -------------------------------------------------------------------
@@ -625,8 +639,7 @@ void TForm1::N102Click()
         // open: the term then goes after the lines the file holds now.
         dictionary_.saveAdded(DictFile, *this, 1);
     }
-    if (terms_->rowCount() > 0)
-        setStartTestEnabled(true);
+    runRule(Trigger::TermAdded);
 }
 
 void TForm1::N101Click()
@@ -636,7 +649,7 @@ void TForm1::N101Click()
         EnterFolder(DictDir);
         removeSelectedTerm(true);
     }
-    EraseTerm->setEnabled(false);
+    runRule(Trigger::TermDeleted);
 }
 
 // --- The dictation -----------------------------------------------------------------
@@ -661,7 +674,7 @@ void TForm1::N22Click()
 void TForm1::runTest(QStringList working)
 {
     EnterFolder(DictDir);
-    setStartTestEnabled(false);
+    runRule(Trigger::TestStarted);
     const int wordCount = int(working.size());
     Collapse();
 
@@ -749,7 +762,7 @@ void TForm1::ListBox1Click()
 {
     EnterFolder(DictDir);
     Sound(selectedTerm() + ".Wav", PlayedFrom::List);
-    EraseTerm->setEnabled(true);
+    runRule(Trigger::TermPlayed);
 }
 
 void TForm1::ListBox1KeyDown(int key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Dictionary.h"
+#include "ui/Availability.h"
 
 #include <QListView>
 #include <QMainWindow>
@@ -103,11 +104,12 @@ public:
     void ListBox1Click();
     void ListBox1KeyDown(int key);
 
-    // Availability rules.
+    // Availability rules: each runs the rule of its trigger.
     void FormResize();
     void N31Click();       // the "Словарь" menu opens
     void N1Click();        // the "Термин" menu opens
     void PopupMenuPopup(); // the term list's popup opens
+    void TestMenuClick();  // the "Тест" menu opens
 
     // Plays file (relative to the working folder) to its end; returns whether
     // it could be opened, which SoundFailed then tells too. A term played from
@@ -163,7 +165,10 @@ private:
     // The selected row; "List index out of bounds (-1)" when none is.
     int selectedRow() const;
     QString selectedTerm() const;
-    void setStartTestEnabled(bool enabled);
+    // Runs the enabling rule of the trigger on the window's state as it is now.
+    void runRule(Trigger trigger);
+    // Enables and disables the controls as availability_ says.
+    void showAvailability();
     // The dictation over working, a copy of some of the dictionary's terms.
     void runTest(QStringList working);
     // Asks for a new term until it is empty or its sound can be named.
@@ -186,6 +191,9 @@ private:
     Clock& clock_;
     std::optional<Windows> windows_;
     bool expanded_ = false;
+    // Which controls are enabled, as the rules last left them; a key asks it
+    // whether its item is.
+    Availability availability_;
     QStringListModel* terms_;
     Dictionary dictionary_; // what this copy knows of DictFile
     std::vector<std::unique_ptr<TAboutBox>> aboutBoxes_;

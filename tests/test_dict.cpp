@@ -298,8 +298,9 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QStringList>("asked"); // the command's first question, if it ran
         QTest::addColumn<bool>("expanded");
-        // Of "Добавить термин" N102 and "Удалить термин" N101, those enabled
-        // afterwards: F3 and F4 run the "Термин" menu's rule, F2 runs none.
+        // Of "Добавить термин" N102, "Удалить термин" N101 and "Трудные слова",
+        // those enabled afterwards: F3 and F4 run the "Термин" menu's rule, F2
+        // the "Тест" menu's, which leaves Start test as it was.
         QTest::addColumn<QStringList>("items");
 
         using enum Step;
@@ -314,7 +315,7 @@ private slots:
         QTest::addRow("F4 while collapsed")
             << Steps{} << int(Qt::Key_F4) << QStringList{} << false << QStringList{};
         QTest::addRow("F2 with no term") << Steps{OpenEmpty} << int(Qt::Key_F2) << QStringList{}
-                                         << true << QStringList{"N102", "N101"};
+                                         << true << QStringList{"N102", "N101", "HardWords"};
     }
     void shortcutsRunTheirCommand()
     {
@@ -333,7 +334,7 @@ private slots:
         QCOMPARE(form->expanded(), expanded);
         QCOMPARE(script->texts("error"), QStringList{});
         QStringList enabled;
-        for (const QAction* item : {form->N102, form->N101}) {
+        for (const QAction* item : {form->N102, form->N101, form->HardWords}) {
             if (item->isEnabled())
                 enabled << item->objectName();
         }

@@ -19,7 +19,7 @@ enum class Trigger {
     DictionaryMenu, // the "Словарь" menu opens, or its Esc is pressed (N31Click)
     TermMenu,       // the "Термин" menu opens, or its F3 or F4 is pressed (N1Click)
     Popup,          // the term list's popup opens (PopupMenuPopup)
-    TestMenu,       // the "Тест" menu opens (TestMenuClick)
+    TestMenu,       // the "Тест" menu opens, or its F2 is pressed (TestMenuClick)
     TermPlayed,     // a term was played from the list
     TermDeleted,    // the delete command finished
     TestStarted,    // a test starts

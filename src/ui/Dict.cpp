@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -144,6 +145,125 @@ void TermList::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
+// --- The command table ------------------------------------------------------------
+
+// One control that runs a command, or a menu that holds such controls.
+struct TForm1::Command {
+    enum class Kind {
+        Button,  // a toolbar button
+        Menu,    // a menu of the menu bar
+        BarItem, // a command on the menu bar itself
+        Popup,   // the term list's popup
+        Item,    // an item of the menu or popup above it; "-" is a separator
+    };
+    using Run = void (TForm1::*)();
+    using Flag = bool Availability::*;
+
+    Kind kind;
+    const char* name = "";    // objectName
+    const char* text = "";    // what a menu or an item shows
+    Qt::Key key = {};         // an item's key, shown beside its text
+    const char* glyph = "";   // a button's glyph
+    const char* tip = "";     // a button's tool tip, which is also its name for a screen reader
+    int x = 0;                // a button's place on the toolbar
+    Run run = nullptr;        // the command's one handler
+    Flag enabledBy = nullptr; // the rule's flag that enables it; none: always enabled
+    Run opens = nullptr;      // a menu's opening rule, which its items' keys run first too
+    // Where the window keeps the control.
+    QToolButton* TForm1::*keptButton = nullptr;
+    QAction* TForm1::*keptAction = nullptr;
+    QMenu* TForm1::*keptMenu = nullptr;
+
+    static constexpr Command button(const char* name, int x, const char* glyph, const char* tip,
+                                    Run run, QToolButton* TForm1::*button, Flag enabledBy = nullptr)
+    {
+        return {.kind = Kind::Button,
+                .name = name,
+                .glyph = glyph,
+                .tip = tip,
+                .x = x,
+                .run = run,
+                .enabledBy = enabledBy,
+                .keptButton = button};
+    }
+    static constexpr Command menu(const char* name, const char* text, Run opens = nullptr)
+    {
+        return {.kind = Kind::Menu, .name = name, .text = text, .opens = opens};
+    }
+    // An item of the menu bar itself.
+    static constexpr Command barItem(const char* name, const char* text, Run run,
+                                     QAction* TForm1::*action)
+    {
+        return {
+            .kind = Kind::BarItem, .name = name, .text = text, .run = run, .keptAction = action};
+    }
+    static constexpr Command popup(const char* name, Run opens, QMenu* TForm1::*menu)
+    {
+        return {.kind = Kind::Popup, .name = name, .opens = opens, .keptMenu = menu};
+    }
+    // An item of the menu or popup above it, and the key that runs it from anywhere.
+    static constexpr Command item(const char* name, const char* text, Qt::Key key, Run run,
+                                  QAction* TForm1::*action, Flag enabledBy = nullptr)
+    {
+        Command command = barItem(name, text, run, action);
+        command.kind = Kind::Item;
+        command.key = key;
+        command.enabledBy = enabledBy;
+        return command;
+    }
+    static constexpr Command separator() { return {.kind = Kind::Item, .text = "-"}; }
+};
+
+// The toolbar's buttons come first, left to right, and Tab goes round them in
+// that order; then the menu bar's menus, each followed by its items, and the
+// term list's popup with its items.
+const TForm1::Command TForm1::commands[] = {
+    Command::button("OpenSpeed", 4, "open", "Открыть словарь", &TForm1::N11Click,
+                    &TForm1::OpenSpeed),
+    Command::button("GreateButton", 32, "create", "Создать словарь", &TForm1::N18Click,
+                    &TForm1::GreateButton),
+    Command::button("ExitSpeed", 60, "exit", "Выход из программы", &TForm1::N17Click,
+                    &TForm1::ExitSpeed),
+    Command::button("AddTerm", 96, "add", "Добавить термин в словарь", &TForm1::N102Click,
+                    &TForm1::AddTerm, &Availability::addTermButton),
+    Command::button("EraseTerm", 124, "erase", "Удалить выделенный термин", &TForm1::N101Click,
+                    &TForm1::EraseTerm, &Availability::eraseTermButton),
+    Command::button("StartSpeed", 172, "start", "Начать тест", &TForm1::N22Click,
+                    &TForm1::StartSpeed, &Availability::startTest),
+    Command::button("TopSpeedButton", 200, "results", "Результаты теста", &TForm1::N15Click,
+                    &TForm1::TopSpeedButton),
+
+    Command::menu("N31", "Словарь", &TForm1::N31Click),
+    Command::item("N11", "Открыть", {}, &TForm1::N11Click, &TForm1::N11),
+    Command::item("N13", "Закрыть", {}, &TForm1::N13Click, &TForm1::N13,
+                  &Availability::closeDictionary),
+    Command::item("N18", "Создать", {}, &TForm1::N18Click, &TForm1::N18),
+    Command::separator(),
+    Command::item("N17", "Выход", Qt::Key_Escape, &TForm1::N17Click, &TForm1::N17),
+
+    Command::menu("N1", "Термин", &TForm1::N1Click),
+    Command::item("N102", "Добавить термин", Qt::Key_F3, &TForm1::N102Click, &TForm1::N102,
+                  &Availability::addTermItem),
+    Command::item("N101", "Удалить термин", Qt::Key_F4, &TForm1::N101Click, &TForm1::N101,
+                  &Availability::deleteTermItem),
+
+    // Its rule concerns "Трудные слова" alone: F2 follows what "Начать" was last set to.
+    Command::menu("TestMenu", "Тест", &TForm1::TestMenuClick),
+    Command::item("N22", "Начать", Qt::Key_F2, &TForm1::N22Click, &TForm1::N22,
+                  &Availability::startTest),
+    Command::separator(),
+    Command::item("N15", "Результаты", {}, &TForm1::N15Click, &TForm1::N15),
+    Command::item("HardWords", "Трудные слова", {}, &TForm1::HardWordsClick, &TForm1::HardWords,
+                  &Availability::hardWords),
+
+    Command::barItem("N43", "О программе", &TForm1::N43Click, &TForm1::N43),
+
+    Command::popup("PopupMenu", &TForm1::PopupMenuPopup, &TForm1::PopupMenu),
+    Command::item("PopupErase", "Удалить термин", {}, &TForm1::N101Click, &TForm1::PopupErase,
+                  &Availability::popupDelete),
+    Command::item("PopupAdd", "Добавить термин", {}, &TForm1::N102Click, &TForm1::PopupAdd),
+};
+
 // --- TForm1 -----------------------------------------------------------------
 
 TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& clock, QWidget* parent)
@@ -159,29 +279,10 @@ TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& cloc
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    auto* panel = new QFrame(central);
-    panel->setObjectName("Panel1");
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setFixedHeight(toolbarHeight);
-    buildToolbar(panel);
-    layout->addWidget(panel);
-
-    ListBox1 = new TermList(central);
-    ListBox1->setObjectName("ListBox1");
-    ListBox1->setAccessibleName("Термины словаря");
-    ListBox1->setModel(terms_);
-    // The collapsed window hides the list entirely.
-    ListBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    ListBox1->onClick = [this] { runHandler(dialogs_, [this] { ListBox1Click(); }); };
-    ListBox1->onKeyDown = [this](int key) {
-        runHandler(dialogs_, [this, key] { ListBox1KeyDown(key); });
-    };
-    layout->addWidget(ListBox1, 1);
+    layout->addWidget(buildToolbar(central));
+    layout->addWidget(buildTermList(central), 1);
     setCentralWidget(central);
-
     buildMenus();
-    bindShortcuts();
     showAvailability();
 
     move(299, 113);
@@ -213,124 +314,141 @@ void TForm1::FormCreate()
     dictionary_ = Dictionary(HomeDir);
 }
 
-void TForm1::buildToolbar(QWidget* panel)
+QWidget* TForm1::buildToolbar(QWidget* parent)
 {
-    struct Spec {
-        QToolButton** button;
-        const char* name;
-        int x;
-        const char* tip;
-        const char* glyph;
-        void (TForm1::*command)();
-    };
-    const Spec specs[] = {
-        {&OpenSpeed, "OpenSpeed", 4, "Открыть словарь", "open", &TForm1::N11Click},
-        {&GreateButton, "GreateButton", 32, "Создать словарь", "create", &TForm1::N18Click},
-        {&ExitSpeed, "ExitSpeed", 60, "Выход из программы", "exit", &TForm1::N17Click},
-        {&AddTerm, "AddTerm", 96, "Добавить термин в словарь", "add", &TForm1::N102Click},
-        {&EraseTerm, "EraseTerm", 124, "Удалить выделенный термин", "erase", &TForm1::N101Click},
-        {&StartSpeed, "StartSpeed", 172, "Начать тест", "start", &TForm1::N22Click},
-        {&TopSpeedButton, "TopSpeedButton", 200, "Результаты теста", "results", &TForm1::N15Click},
-    };
-    for (const Spec& spec : specs) {
-        auto* button = new GlyphButton(panel);
-        button->setObjectName(spec.name);
-        button->setGeometry(spec.x, 4, 25, 25);
-        // Drawn ahead from the SVG sources (scripts/icons) for the usual screen
-        // scales: loading the SVG engine would cost the first paint.
-        QIcon glyph;
-        for (int size : {16, 24, 32, 48})
-            glyph.addPixmap(
-                rawPixmap(QString(":/glyphs/rgba/%1-%2.rgba").arg(spec.glyph).arg(size), size));
-        button->setIcon(glyph);
-        button->setIconSize(QSize(16, 16));
-        button->setToolTip(spec.tip);
-        button->setAccessibleName(spec.tip);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::TabFocus);
-        connectHandler(button, &QToolButton::clicked, this, dialogs_,
-                       [this, c = spec.command] { (this->*c)(); });
-        *spec.button = button;
+    auto* panel = new QFrame(parent);
+    panel->setObjectName("Panel1");
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setFixedHeight(toolbarHeight);
+    for (const Command& command : commands) {
+        if (command.kind == Command::Kind::Button)
+            this->*command.keptButton = addButton(panel, command);
     }
+    return panel;
+}
+
+QToolButton* TForm1::addButton(QWidget* panel, const Command& command)
+{
+    auto* button = new GlyphButton(panel);
+    button->setObjectName(command.name);
+    button->setGeometry(command.x, 4, 25, 25);
+    // Drawn ahead from the SVG sources (scripts/icons) for the usual screen
+    // scales: loading the SVG engine would cost the first paint.
+    QIcon glyph;
+    for (int size : {16, 24, 32, 48})
+        glyph.addPixmap(
+            rawPixmap(QString(":/glyphs/rgba/%1-%2.rgba").arg(command.glyph).arg(size), size));
+    button->setIcon(glyph);
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(command.tip);
+    button->setAccessibleName(command.tip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    connectHandler(button, &QToolButton::clicked, this, dialogs_,
+                   [this, &command] { (this->*command.run)(); });
+    return button;
+}
+
+QWidget* TForm1::buildTermList(QWidget* parent)
+{
+    ListBox1 = new TermList(parent);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setAccessibleName("Термины словаря");
+    ListBox1->setModel(terms_);
+    // The collapsed window hides the list entirely.
+    ListBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    ListBox1->onClick = [this] { runHandler(dialogs_, [this] { ListBox1Click(); }); };
+    ListBox1->onKeyDown = [this](int key) {
+        runHandler(dialogs_, [this, key] { ListBox1KeyDown(key); });
+    };
+    // A right click or the context-menu key, also while collapsed.
+    connect(ListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu->exec(ListBox1->viewport()->mapToGlobal(pos)); });
+    return ListBox1;
 }
 
 void TForm1::buildMenus()
 {
-    auto command = [this](QMenu* menu, const QString& text, const char* name,
-                          void (TForm1::*run)()) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(name);
-        connectHandler(action, &QAction::triggered, this, dialogs_,
-                       [this, run] { (this->*run)(); });
-        return action;
-    };
-
-    // The shortcut texts are shown in the menus; the keys themselves are bound
-    // in bindShortcuts, since each first runs its menu's rule.
-    QMenu* dictionary = menuBar()->addMenu("Словарь");
-    dictionary->setObjectName("N31");
-    N11 = command(dictionary, "Открыть", "N11", &TForm1::N11Click);
-    N13 = command(dictionary, "Закрыть", "N13", &TForm1::N13Click);
-    N18 = command(dictionary, "Создать", "N18", &TForm1::N18Click);
-    dictionary->addSeparator();
-    N17 = command(dictionary, "Выход\tEsc", "N17", &TForm1::N17Click);
-    connectHandler(dictionary, &QMenu::aboutToShow, this, dialogs_, [this] { N31Click(); });
-
-    QMenu* term = menuBar()->addMenu("Термин");
-    term->setObjectName("N1");
-    N102 = command(term, "Добавить термин\tF3", "N102", &TForm1::N102Click);
-    N101 = command(term, "Удалить термин\tF4", "N101", &TForm1::N101Click);
-    connectHandler(term, &QMenu::aboutToShow, this, dialogs_, [this] { N1Click(); });
-
-    QMenu* test = menuBar()->addMenu("Тест");
-    test->setObjectName("TestMenu");
-    N22 = command(test, "Начать\tF2", "N22", &TForm1::N22Click);
-    test->addSeparator();
-    N15 = command(test, "Результаты", "N15", &TForm1::N15Click);
-    HardWords = command(test, "Трудные слова", "HardWords", &TForm1::HardWordsClick);
-    connectHandler(test, &QMenu::aboutToShow, this, dialogs_, [this] { TestMenuClick(); });
-
-    N43 = menuBar()->addAction("О программе");
-    N43->setObjectName("N43");
-    connectHandler(N43, &QAction::triggered, this, dialogs_, [this] { N43Click(); });
-
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName("PopupMenu");
-    PopupErase = command(PopupMenu, "Удалить термин", "PopupErase", &TForm1::N101Click);
-    PopupAdd = command(PopupMenu, "Добавить термин", "PopupAdd", &TForm1::N102Click);
-    connectHandler(PopupMenu, &QMenu::aboutToShow, this, dialogs_, [this] { PopupMenuPopup(); });
-    // A right click or the context-menu key, also while collapsed.
-    connect(ListBox1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu->exec(ListBox1->viewport()->mapToGlobal(pos)); });
+    // The menu or popup that the items go in, and its opening rule.
+    QMenu* menu = nullptr;
+    Command::Run opens = nullptr;
+    for (const Command& command : commands) {
+        switch (command.kind) {
+        case Command::Kind::Button:
+            break;
+        case Command::Kind::BarItem:
+            addAction(menuBar()->addAction(command.text), command);
+            break;
+        case Command::Kind::Menu:
+        case Command::Kind::Popup:
+            menu = addMenu(command);
+            opens = command.opens;
+            break;
+        case Command::Kind::Item:
+            addItem(*menu, command, opens);
+            break;
+        }
+    }
+    qApp->installEventFilter(this);
 }
 
-void TForm1::bindShortcuts()
+QMenu* TForm1::addMenu(const Command& command)
+{
+    QMenu* menu =
+        command.kind == Command::Kind::Popup ? new QMenu(this) : menuBar()->addMenu(command.text);
+    menu->setObjectName(command.name);
+    if (command.keptMenu)
+        this->*command.keptMenu = menu;
+    if (command.opens)
+        connectHandler(menu, &QMenu::aboutToShow, this, dialogs_,
+                       [this, &command] { (this->*command.opens)(); });
+    return menu;
+}
+
+void TForm1::addItem(QMenu& menu, const Command& command, Command::Run opens)
+{
+    if (command.text == std::string_view("-")) {
+        menu.addSeparator();
+        return;
+    }
+    // The key is shown in the menu; it is bound apart, as it first runs the
+    // menu's rule.
+    QString text = command.text;
+    if (command.key)
+        text += '\t' + QKeySequence(command.key).toString(QKeySequence::PortableText);
+    addAction(menu.addAction(text), command);
+    if (command.key)
+        bindKey(command, opens);
+}
+
+void TForm1::addAction(QAction* action, const Command& command)
+{
+    action->setObjectName(command.name);
+    connectHandler(action, &QAction::triggered, this, dialogs_,
+                   [this, &command] { (this->*command.run)(); });
+    this->*command.keptAction = action;
+}
+
+void TForm1::bindKey(const Command& command, Command::Run opens)
 {
     // A shortcut acts as if its menu had just been opened: the menu's rule runs
     // first, and the command only if its item is then enabled. A disabled
     // QAction would not even see its key, so the keys are separate shortcuts.
     // They work from every window of the program while no modal window is open.
-    auto bind = [this](const QKeySequence& key, std::function<void()> rule,
-                       bool Availability::*enabledBy, void (TForm1::*run)()) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::ApplicationShortcut);
-        shortcuts_.push_back(shortcut);
-        connectHandler(shortcut, &QShortcut::activated, this, dialogs_,
-                       [this, rule, enabledBy, run] {
-                           if (rule)
-                               rule();
-                           if (!enabledBy || availability_.*enabledBy)
-                               (this->*run)();
-                       });
-    };
-    bind(
-        Qt::Key_Escape, [this] { N31Click(); }, nullptr, &TForm1::N17Click);
-    bind(Qt::Key_F2, nullptr, &Availability::startTest, &TForm1::N22Click);
-    bind(
-        Qt::Key_F3, [this] { N1Click(); }, &Availability::addTermItem, &TForm1::N102Click);
-    bind(
-        Qt::Key_F4, [this] { N1Click(); }, &Availability::deleteTermItem, &TForm1::N101Click);
-    qApp->installEventFilter(this);
+    auto* shortcut = new QShortcut(command.key, this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    shortcuts_.push_back(shortcut);
+    connectHandler(shortcut, &QShortcut::activated, this, dialogs_, [this, &command, opens] {
+        if (opens)
+            (this->*opens)();
+        if (enabledNow(command))
+            (this->*command.run)();
+    });
+}
+
+bool TForm1::enabledNow(const Command& command) const
+{
+    return !command.enabledBy || availability_.*command.enabledBy;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -468,15 +586,14 @@ void TForm1::runRule(Trigger trigger)
 
 void TForm1::showAvailability()
 {
-    N13->setEnabled(availability_.closeDictionary);
-    N102->setEnabled(availability_.addTermItem);
-    N101->setEnabled(availability_.deleteTermItem);
-    PopupErase->setEnabled(availability_.popupDelete);
-    AddTerm->setEnabled(availability_.addTermButton);
-    EraseTerm->setEnabled(availability_.eraseTermButton);
-    N22->setEnabled(availability_.startTest);
-    StartSpeed->setEnabled(availability_.startTest);
-    HardWords->setEnabled(availability_.hardWords);
+    for (const Command& command : commands) {
+        if (!command.enabledBy)
+            continue;
+        if (command.keptButton)
+            (this->*command.keptButton)->setEnabled(enabledNow(command));
+        else
+            (this->*command.keptAction)->setEnabled(enabledNow(command));
+    }
 }
 
 void TForm1::FormResize()

@@ -156,9 +156,23 @@ protected:
 
 private:
     void FormCreate();
+
+    // The command table (Dict.cpp): every toolbar button, menu, menu item and
+    // key of the window, with the command it runs and the rule that enables it.
+    struct Command;
+    static const Command commands[];
+    QWidget* buildToolbar(QWidget* parent);
+    QToolButton* addButton(QWidget* panel, const Command& command);
+    QWidget* buildTermList(QWidget* parent);
     void buildMenus();
-    void buildToolbar(QWidget* panel);
-    void bindShortcuts();
+    QMenu* addMenu(const Command& command);
+    // An item of menu, whose opening rule is opens.
+    void addItem(QMenu& menu, const Command& command, void (TForm1::*opens)());
+    void addAction(QAction* action, const Command& command);
+    // Binds the item's key, which runs opens first.
+    void bindKey(const Command& command, void (TForm1::*opens)());
+    bool enabledNow(const Command& command) const;
+
     void setOuterHeight(int height, bool restored = false);
     int collapsedHeight() const;
     int firstWidth() const;

@@ -33,6 +33,11 @@ public:
     {
         return value;
     }
+    QString inputBoxTypedAhead(const QString&, const QString&, const QString& value,
+                               TypeAhead&) override
+    {
+        return value;
+    }
     void warning(const QString&) override {}
     bool confirm(const QString&) override { return false; }
     void error(const QString&, const QString& text) override

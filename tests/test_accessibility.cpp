@@ -31,7 +31,9 @@
 // Every window of the program can be used without a mouse: each control a
 // screen reader can reach has a name, Tab goes round the controls in a sensible
 // order, and the keys that close or drive a window work. The toolbar's glyphs
-// are SVG, so they are rendered sharp at any pixel ratio.
+// are drawn ahead from their SVG sources for each usual screen scale and shown
+// as raw pixels, so they are sharp at those pixel ratios without an image
+// decoder; the About window's picture is rendered from its SVG.
 //
 // Each window is shown the way the program shows it, and the checks run while
 // it is up and active.

@@ -21,16 +21,12 @@ public:
     // while the dictation's word played go into it, after the default has
     // been selected, as if typed there.
     virtual QString inputBoxTypedAhead(const QString& caption, const QString& prompt,
-                                       const QString& value, TypeAhead& typed)
-    {
-        (void)typed;
-        return inputBox(caption, prompt, value);
-    }
+                                       const QString& value, TypeAhead& typed) = 0;
     // "Warning" with an exclamation icon and OK.
     virtual void warning(const QString& text) = 0;
     // "Confirm" with a question icon; true only for Yes.
     virtual bool confirm(const QString& text) = 0;
-    // The error box of the application's event dispatch: stop icon, OK.
+    // The error box in which a failure is reported (reportFailure): stop icon, OK.
     virtual void error(const QString& title, const QString& text) = 0;
     // The open dialog for a dictionary; nothing when the user cancels.
     virtual std::optional<QString> openDictionary(const QString& initialPath) = 0;

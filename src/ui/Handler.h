@@ -7,10 +7,12 @@
 class Dialogs;
 
 // Runs an event handler; a failure in it abandons the rest of the handler and
-// is shown in the error box (reportFailure), and the program goes on. No
-// exception ever unwinds through Qt's own event dispatch, which does not
-// support that. Windows use it where Qt calls them directly (show, close,
-// resize, mouse and key virtuals) and for every command slot.
+// is shown in the error box of dialogs, those of the window whose handler it
+// is (reportFailure), and the program goes on. Windows use it for every
+// command slot and where Qt calls them directly (show, close, resize, mouse
+// and key virtuals), so that no exception unwinds through Qt's own event
+// dispatch, which does not support that; one that escapes anyway reaches the
+// application's last resort, which reports it the same way.
 void runHandler(Dialogs& dialogs, const std::function<void()>& handler);
 
 // Connects a signal to a handler that runs through runHandler.

@@ -10,17 +10,13 @@
 #include <optional>
 #include <vector>
 
-#if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 
 #include <QDeadlineTimer>
 #include <QThread>
 #include <memory>
-#endif
 
 namespace {
-
-#if QT_CONFIG(xcb)
 
 template <typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
@@ -156,16 +152,12 @@ std::optional<QMargins> x11FrameMargins(const QWidget* window)
                     qRound(margins->right() / ratio), qRound(margins->bottom() / ratio));
 }
 
-#endif
-
 } // namespace
 
 QMargins frameMargins(const QWidget* window)
 {
-#if QT_CONFIG(xcb)
     if (auto margins = x11FrameMargins(window))
         return *margins;
-#endif
     // Elsewhere the platform's own figures, which need the window to exist.
     window->winId();
     const QWindow* handle = window->windowHandle();
@@ -247,7 +239,6 @@ bool restoreNormalState(QWidget* window)
     const Qt::WindowStates taken = Qt::WindowMaximized | Qt::WindowFullScreen;
     if (!(window->windowState() & taken))
         return false;
-#if QT_CONFIG(xcb)
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && window->isVisible()) {
         const auto id = xcb_window_t(window->winId());
@@ -256,14 +247,12 @@ bool restoreNormalState(QWidget* window)
         waitUntilNormal(x11->connection(), id, largeFrame);
         return true;
     }
-#endif
     window->setWindowState(window->windowState() & ~taken);
     return true;
 }
 
 void setClientHeightOnly(QWidget* window, int height)
 {
-#if QT_CONFIG(xcb)
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         x11 && window->isVisible()) {
         // The window system counts device pixels.
@@ -273,6 +262,5 @@ void setClientHeightOnly(QWidget* window, int height)
         xcb_flush(x11->connection());
         return;
     }
-#endif
     window->resize(window->width(), height);
 }

@@ -127,20 +127,27 @@ private slots:
         QTest::addColumn<bool>("expanded");
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<int>("terms");
+        // Collapsed without a frame, no strip of the list shows below the
+        // toolbar; dragged taller, the list shows.
+        QTest::addColumn<bool>("listShown");
 
         using enum Step;
         const QStringList open{"N13", "AddTerm", "StartSpeed", "N102"};
-        QTest::addRow("open") << Steps{OpenTwo} << true << open << 2;
+        QTest::addRow("open") << Steps{OpenTwo} << true << open << 2 << true;
         QTest::addRow("open empty")
-            << Steps{OpenEmpty} << true << QStringList{"N13", "AddTerm", "N102"} << 0;
+            << Steps{OpenEmpty} << true << QStringList{"N13", "AddTerm", "N102"} << 0 << true;
         QTest::addRow("select") << Steps{OpenTwo, SelectFirst} << true << open + QStringList{"N101"}
-                                << 2;
-        QTest::addRow("close") << Steps{OpenTwo, Close} << false << QStringList{} << 0;
-        QTest::addRow("cancel keeps dictionary") << Steps{OpenTwo, OpenCancel} << true << open << 2;
+                                << 2 << true;
+        QTest::addRow("close") << Steps{OpenTwo, Close} << false << QStringList{} << 0 << false;
+        QTest::addRow("cancel keeps dictionary")
+            << Steps{OpenTwo, OpenCancel} << true << open << 2 << true;
         QTest::addRow("cancel after close")
-            << Steps{OpenTwo, Close, OpenCancel} << false << QStringList{} << 0;
-        QTest::addRow("missing file") << Steps{OpenMissing} << false << QStringList{} << 0;
-        QTest::addRow("drag while collapsed") << Steps{DragTaller} << false << QStringList{} << 0;
+            << Steps{OpenTwo, Close, OpenCancel} << false << QStringList{} << 0 << false;
+        QTest::addRow("missing file") << Steps{OpenMissing} << false << QStringList{} << 0 << false;
+        QTest::addRow("drag while collapsed")
+            << Steps{DragTaller} << false << QStringList{} << 0 << true;
+        QTest::addRow("drag after close")
+            << Steps{OpenTwo, Close, DragTaller} << false << QStringList{} << 0 << true;
     }
     void availability()
     {
@@ -148,8 +155,10 @@ private slots:
         QFETCH(bool, expanded);
         QFETCH(QStringList, enabled);
         QFETCH(int, terms);
+        QFETCH(bool, listShown);
         for (Step step : steps)
             act(step);
+        QCOMPARE(form->ListBox1->isVisible(), listShown);
 
         QCOMPARE(form->expanded(), expanded);
         if (!steps.contains(Step::DragTaller))
@@ -423,6 +432,29 @@ private slots:
         program.form1().N15Click();
         QCOMPARE(script->calls.back().kind, "modal");
         QCOMPARE(script->calls.back().text, "TopForm");
+    }
+
+    // A command that comes before the windows made after the first paint
+    // are there (a click in the first moments after start) makes them and
+    // runs as usual.
+    void commandsBeforeTheFirstPaintMakeTheWindows()
+    {
+        form.reset();
+        writeFile("Top.top", {});
+        Program program({.makeAudio = [] { return std::make_unique<FakeAudioDevice>(); },
+                         .dialogs = *script,
+                         .beeper = beeps});
+        program.start();
+        QVERIFY(!program.topForm());
+        program.form1().TopSpeedButton->click();
+        QVERIFY(program.topForm() && program.formError() && program.vicForm() && program.recForm());
+        QCOMPARE(script->texts("error"), QStringList{});
+        QCOMPARE(script->calls.back().kind, "modal");
+        QCOMPARE(script->calls.back().text, "TopForm");
+        // The first paint's own turn then changes nothing.
+        TTopForm* const results = program.topForm();
+        QTest::qWait(50);
+        QCOMPARE(program.topForm(), results);
     }
 
     void launchFailureIsShownInTheErrorBox()

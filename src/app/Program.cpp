@@ -36,6 +36,9 @@ Program::Program(const Services& services)
 {
     form1_ =
         std::make_unique<TForm1>(audio(), services_.dialogs, services_.beeper, services_.clock);
+    // A command that comes before the first paint has been handled (a click
+    // in the first moments) makes them itself.
+    form1_->setWindowMaker([this] { createWindows(); });
 }
 
 AudioDevice& Program::audio()

@@ -301,8 +301,15 @@ void TForm1::setWindows(const Windows& windows)
     windows_.emplace(windows);
 }
 
-const TForm1::Windows& TForm1::windows() const
+void TForm1::setWindowMaker(std::function<void()> make)
 {
+    makeWindows_ = std::move(make);
+}
+
+const TForm1::Windows& TForm1::windows()
+{
+    if (!windows_ && makeWindows_)
+        makeWindows_();
     if (!windows_)
         throw std::logic_error("The program's windows are not made yet");
     return *windows_;
@@ -552,6 +559,8 @@ void TForm1::Collapse()
 {
     expanded_ = false;
     const bool restored = restoreNormalState(this);
+    collapsedClientHeight_ = clientSizeFor(this, {0, collapsedHeight()}).height();
+    ListBox1->setVisible(!collapsedStripShows());
     setOuterHeight(collapsedHeight(), restored);
 }
 
@@ -559,7 +568,24 @@ void TForm1::Expand()
 {
     expanded_ = true;
     const bool restored = restoreNormalState(this);
+    ListBox1->show();
     setOuterHeight(expandedHeight, restored);
+}
+
+// Without a window manager's frame the collapsed height leaves a strip of
+// the list below the toolbar, which would show the words of a dictation: the
+// list is hidden then, until the user makes the window taller. Where the
+// frame takes that room the list stays, at no height, with the keyboard focus
+// it may have.
+bool TForm1::collapsedStripShows() const
+{
+    return collapsedClientHeight_ > menuBar()->sizeHint().height() + toolbarHeight;
+}
+
+void TForm1::showListAsCollapsed()
+{
+    if (!expanded_)
+        ListBox1->setVisible(!collapsedStripShows() || height() > collapsedClientHeight_);
 }
 
 void TForm1::Raz()
@@ -571,6 +597,7 @@ void TForm1::Raz()
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    showListAsCollapsed();
     runHandler(dialogs_, [this] { FormResize(); });
 }
 

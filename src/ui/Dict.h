@@ -72,6 +72,9 @@ public:
         TRecForm& RecForm;
     };
     void setWindows(const Windows& windows);
+    // What makes those windows, when a command needs them before they are
+    // there (a click in the first moments after start).
+    void setWindowMaker(std::function<void()> make);
 
     // Program state.
     QString HomeDir;  // the working folder when the window was created
@@ -174,6 +177,9 @@ private:
     bool enabledNow(const Command& command) const;
 
     void setOuterHeight(int height, bool restored = false);
+    // Hides the term list while collapsed where a strip of it would show.
+    bool collapsedStripShows() const;
+    void showListAsCollapsed();
     int collapsedHeight() const;
     int firstWidth() const;
     // The selected row; "List index out of bounds (-1)" when none is.
@@ -198,12 +204,15 @@ private:
     bool playToEnd(const QString& file);
     void closePlayer();
     void beep();
-    const Windows& windows() const;
+    const Windows& windows();
 
     Dialogs& dialogs_;
     Beeper& beeper_;
     Clock& clock_;
     std::optional<Windows> windows_;
+    std::function<void()> makeWindows_;
+    // The client height the program last gave the collapsed window.
+    int collapsedClientHeight_ = 0;
     bool expanded_ = false;
     // Which controls are enabled, as the rules last left them; a key asks it
     // whether its item is.

@@ -16,9 +16,13 @@ namespace {
 
 void runCentred(QMessageBox& box)
 {
+    // A caption and a close box, nothing to minimize, maximize or resize.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                       Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Messages quote terms and file names, which are the user's text, not markup.
     box.setTextFormat(Qt::PlainText);
     box.winId(); // a native window, so the frame is known before centring
+    keepWithMainWindow(&box);
     box.adjustSize();
     centreOnScreen(&box);
     box.exec();
@@ -49,6 +53,7 @@ void keepListToShownFolder(QFileDialog& dialog)
 QString QtDialogs::inputBox(const QString& caption, const QString& prompt, const QString& value)
 {
     InputBox box(caption, prompt, value, refusal_);
+    keepWithMainWindow(&box);
     box.exec();
     return box.answer();
 }
@@ -57,6 +62,7 @@ QString QtDialogs::inputBoxTypedAhead(const QString& caption, const QString& pro
                                       const QString& value, TypeAhead& typed)
 {
     InputBox box(caption, prompt, value, refusal_);
+    keepWithMainWindow(&box);
     typed.handTo(box.edit());
     box.exec();
     return box.answer();
@@ -100,6 +106,7 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({"Файлы словарей (*.ttt)", "Все файлы (*)"});
     keepListToShownFolder(dialog);
+    keepWithMainWindow(&dialog);
     // Only what the program tells it: Qt would otherwise open the folder where
     // the last dialog was left.
     if (initialPath.isEmpty()) {
@@ -115,5 +122,6 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
 
 void QtDialogs::runModal(QDialog& window)
 {
+    keepWithMainWindow(&window);
     window.exec();
 }

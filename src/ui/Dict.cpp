@@ -267,8 +267,9 @@ const TForm1::Command TForm1::commands[] = {
 // --- TForm1 -----------------------------------------------------------------
 
 TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& clock, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       MediaPlayer(new SoundPlayer(audio, this)), dialogs_(dialogs), beeper_(beeper), clock_(clock),
       terms_(new QStringListModel(this))
 {
@@ -692,6 +693,13 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::N43Click()
 {
+    // A window manager may offer to minimize About although it asks for no
+    // such button, and without a panel nothing brings it back: choosing
+    // About again does.
+    for (const std::unique_ptr<TAboutBox>& shown : aboutBoxes_) {
+        if (shown->isVisible() && shown->isMinimized())
+            shown->showNormal();
+    }
     auto box = std::make_unique<TAboutBox>();
     box->show();
     aboutBoxes_.push_back(std::move(box));

@@ -71,7 +71,7 @@ InputBox::InputBox(const QString& caption, const QString& prompt, const QString&
     setWindowTitle(caption.isEmpty() ? programName() : caption);
     // A fixed dialog border: a caption and a close box, nothing to resize with.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto* label = new QLabel(prompt, this);

@@ -71,8 +71,8 @@ double rowScale(const QFont& rows)
 } // namespace
 
 TTopForm::TTopForm(Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       HeaderControl(new QHeaderView(Qt::Horizontal, this)), ListTop(new QListView(this)),
       Rows(new QStringListModel(this)), Button(new QPushButton("Хорошо", this)),
       ClearButton(new QPushButton("Очистить", this)), dialogs_(dialogs)

@@ -2,9 +2,11 @@
 
 #include "ui/WindowGeometry.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 QString programName()
 {
@@ -20,4 +22,16 @@ void centreOnScreen(QWidget* window)
     QRect frame(QPoint(), window->size().grownBy(frameMargins(window)));
     frame.moveCenter(screen->availableGeometry().center());
     moveOuter(window, keptInside(frame, screen->availableGeometry()));
+}
+
+void keepWithMainWindow(QWidget* window)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !qobject_cast<QMainWindow*>(top))
+            continue;
+        window->winId();
+        top->winId();
+        window->windowHandle()->setTransientParent(top->windowHandle());
+        return;
+    }
 }

@@ -9,7 +9,7 @@
 # Waiting is always for a condition with a deadline (e2e_wait_until), never a
 # fixed pause.
 #
-# E2E_WM=openbox runs the window manager openbox in the private X server, so
+# E2E_WM=openbox (or fluxbox) runs that window manager in the private X server, so
 # the windows get frames and the manager's placement; sizes are then read as
 # outer sizes, frame included. E2E_LANG (e.g. ru_RU.UTF-8) sets the locale the
 # program runs in (C.UTF-8 by default); the tools always run in C.UTF-8, so
@@ -176,9 +176,9 @@ e2e_start_x() {
 # The window manager announces itself with a check window on the root window.
 e2e_wm_running() { e2e_output_has '_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id' xprop -root _NET_SUPPORTING_WM_CHECK; }
 
-# e2e_start_wm [NAME]: starts the window manager NAME (openbox, the only one
-# known, by default) with its default configuration and waits until it
-# manages the screen; does nothing when a manager runs already.
+# e2e_start_wm [NAME]: starts the window manager NAME (openbox, the default,
+# or fluxbox) with its default configuration and waits until it manages the
+# screen; does nothing when a manager runs already.
 e2e_start_wm() {
     e2e_wm_running && return 0
     case ${1:-openbox} in
@@ -186,6 +186,11 @@ e2e_start_wm() {
         # Its own configuration folder, so no user's settings are read.
         mkdir -p "$E2E_TMP/config"
         XDG_CONFIG_HOME="$E2E_TMP/config" e2e_spawn openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1
+        ;;
+    fluxbox)
+        # fluxbox writes its settings into ~/.fluxbox: a home of its own.
+        mkdir -p "$E2E_TMP/wm-home"
+        HOME="$E2E_TMP/wm-home" e2e_spawn fluxbox >"$E2E_TMP/wm.log" 2>&1
         ;;
     *) e2e_fail "unknown window manager $1" ;;
     esac

@@ -3,6 +3,7 @@
 #include "ui/Version.h"
 
 #include "ui/Fit.h"
+#include "ui/WindowGeometry.h"
 #include "ui/Windows.h"
 
 #include <QFrame>
@@ -95,5 +96,6 @@ void TAboutBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     centreOnScreen(this);
+    refitOnceFramed(this, [this] { centreOnScreen(this); });
     OKButton->setFocus();
 }

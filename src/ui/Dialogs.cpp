@@ -2,6 +2,7 @@
 
 #include "ui/InputBox.h"
 #include "ui/TypeAhead.h"
+#include "ui/WindowGeometry.h"
 #include "ui/Windows.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@ void runCentred(QMessageBox& box)
     keepWithMainWindow(&box);
     box.adjustSize();
     centreOnScreen(&box);
+    refitOnceFramed(&box, [&box] { centreOnScreen(&box); });
     box.exec();
 }
 

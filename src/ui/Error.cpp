@@ -63,13 +63,18 @@ void TFormError::Remind(const QString& term)
 {
     restoreNormalState(this);
     LabelError->setText(term);
-    setOuterWidth(12 * static_cast<int>(term.size()));
+    fitWidth();
+    dialogs_.runModal(*this);
+}
+
+void TFormError::fitWidth()
+{
+    setOuterWidth(12 * static_cast<int>(LabelError->text().size()));
     const int least = ButtonError->width() + 10;
     if (outerWidth() < least)
         setOuterWidth(ButtonError->width() + 20);
     placeButton();
     fitWord();
-    dialogs_.runModal(*this);
 }
 
 void TFormError::placeButton()
@@ -140,10 +145,16 @@ void TFormError::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred once; later the window keeps its left edge as its width changes.
-    if (!placed_) {
+    const bool first = !placed_;
+    if (first) {
         centreOnScreen(this);
         placed_ = true;
     }
+    refitOnceFramed(this, [this, first] {
+        fitWidth();
+        if (first)
+            centreOnScreen(this);
+    });
     ButtonError->setFocus();
 }
 

@@ -23,6 +23,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Steps 2 to 4 of the width rule and the word's size, for the term shown.
+    void fitWidth();
     // The outer width, frame included.
     int outerWidth() const;
     void setOuterWidth(int width);

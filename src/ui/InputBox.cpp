@@ -2,6 +2,7 @@
 
 #include "media/Beep.h"
 #include "store/LineFile.h"
+#include "ui/WindowGeometry.h"
 #include "ui/Windows.h"
 
 #include <QDialogButtonBox>
@@ -114,6 +115,7 @@ void InputBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     centreOnScreen(this);
+    refitOnceFramed(this, [this] { centreOnScreen(this); });
     edit_->selectAll();
     edit_->setFocus();
 }

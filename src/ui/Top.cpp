@@ -21,6 +21,7 @@ namespace {
 constexpr int drawnHeaderHeight = 17;
 constexpr int listHeight = 248;
 constexpr QSize drawnSize(400, 336);
+constexpr QPoint drawnPlace(309, 144);
 constexpr int drawnRowPixels = 11;
 
 // Rows 14 pixels high, or as high as the font needs so no glyph is cut.
@@ -79,7 +80,7 @@ TTopForm::TTopForm(Dialogs& dialogs, QWidget* parent)
 {
     setObjectName("TopForm");
     setWindowTitle("Результаты.");
-    move(309, 144);
+    move(drawnPlace);
     resize(drawnSize);
 
     // The header has columns only; the rows below are whole lines of the log.
@@ -167,8 +168,12 @@ void TTopForm::fitFrame()
 {
     if (framed_)
         return;
-    resize(clientSizeForDrawn(this, {400, 336}));
-    placeOnScreen(this, pos());
+    const auto fit = [this] {
+        resize(clientSizeForDrawn(this, drawnSize));
+        placeOnScreen(this, drawnPlace);
+    };
+    fit();
+    refitOnceFramed(this, fit);
     framed_ = true;
 }
 

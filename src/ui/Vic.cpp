@@ -39,6 +39,7 @@ void TVicForm::Execute()
     unfixFrame();
     runHandler(dialogs_, [this] { FormShow(); });
     fitFrame();
+    refitOnceFramed(this, [this] { fitFrame(); });
     dialogs_.runModal(*this);
 }
 

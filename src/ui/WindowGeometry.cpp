@@ -14,6 +14,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -63,6 +64,19 @@ bool managerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t
     return std::find(atoms.begin(), atoms.end(), feature) != atoms.end();
 }
 
+// The window manager's check window; none when no manager runs.
+xcb_window_t managerWindow(xcb_connection_t* connection, xcb_window_t root)
+{
+    const std::vector<uint32_t> check =
+        property32(connection, root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
+    return check.empty() ? xcb_window_t(XCB_WINDOW_NONE) : xcb_window_t(check[0]);
+}
+
+// The manager (by its check window) found not to answer a request for a
+// frame, although it lists the request as supported (fluxbox): it is not
+// asked again, which would cost every window the wait for an answer.
+xcb_window_t silentManager = XCB_WINDOW_NONE;
+
 // Asks the window manager what frame it will give the unmapped window and
 // waits a moment for the answer, which managers give at once.
 std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_window_t window)
@@ -70,6 +84,9 @@ std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_wi
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     if (!screen || !managerSupports(connection, screen->root, request))
+        return std::nullopt;
+    const xcb_window_t manager = managerWindow(connection, screen->root);
+    if (manager != XCB_WINDOW_NONE && manager == silentManager)
         return std::nullopt;
     // An answer to an earlier request may be out of date: a fixed size, for
     // one, takes the resize handles off the frame.
@@ -89,6 +106,7 @@ std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_wi
             return margins;
         QThread::msleep(2);
     } while (!deadline.hasExpired());
+    silentManager = manager;
     return std::nullopt;
 }
 
@@ -162,6 +180,43 @@ QMargins frameMargins(const QWidget* window)
     window->winId();
     const QWindow* handle = window->windowHandle();
     return handle ? handle->frameMargins() : QMargins();
+}
+
+void refitOnceFramed(QWidget* window, std::function<void()> refit)
+{
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || (window->windowFlags() & Qt::FramelessWindowHint))
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return;
+    const xcb_window_t manager = managerWindow(connection, screen->root);
+    if (manager == XCB_WINDOW_NONE ||
+        (manager != silentManager &&
+         managerSupports(connection, screen->root, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"))))
+        return;
+    const auto id = xcb_window_t(window->winId());
+    // The frame comes a moment after the window maps; polled, as Qt passes
+    // on no notice of it.
+    auto* poll = new QTimer(window);
+    poll->setInterval(5);
+    const QDeadlineTimer deadline(2000);
+    QObject::connect(poll, &QTimer::timeout, window, [=] {
+        const bool framed = frameExtents(connection, id).has_value() && isMapped(connection, id);
+        if (framed || deadline.hasExpired()) {
+            poll->stop();
+            poll->deleteLater();
+        }
+        if (framed)
+            refit();
+    });
+    poll->start();
+#else
+    (void)window;
+    (void)refit;
+#endif
 }
 
 QSize clientSizeFor(const QWidget* window, QSize outer)

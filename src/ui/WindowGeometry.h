@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 class QWidget;
 
@@ -16,6 +17,14 @@ class QWidget;
 // window gets its outer size right when it first appears. No frame where
 // nothing is known (no window manager, offscreen).
 QMargins frameMargins(const QWidget* window);
+
+// Calls refit once the window manager has put its frame around window, where
+// the manager tells a frame only once a window shows (fluxbox, which leaves
+// the request for it unanswered): the outer
+// size and place window was given for its first showing counted no frame,
+// and refit sets them again, now that frameMargins knows it. Does nothing
+// where the frame is known ahead or there is none.
+void refitOnceFramed(QWidget* window, std::function<void()> refit);
 
 // The client size that gives window the outer size outer.
 QSize clientSizeFor(const QWidget* window, QSize outer);

@@ -13,6 +13,7 @@
 #include "ui/Top.h"
 #include "ui/Vic.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -159,6 +160,7 @@ private slots:
         for (Step step : steps)
             act(step);
         QCOMPARE(form->ListBox1->isVisible(), listShown);
+        QCOMPARE(form->findChild<QFrame*>("Panel1")->y(), 0); // the toolbar stays at the top
 
         QCOMPARE(form->expanded(), expanded);
         if (!steps.contains(Step::DragTaller))

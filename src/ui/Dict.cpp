@@ -282,6 +282,7 @@ TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& cloc
     layout->setSpacing(0);
     layout->addWidget(buildToolbar(central));
     layout->addWidget(buildTermList(central), 1);
+    layout->addStretch(); // keeps the toolbar at the top while the list is hidden
     setCentralWidget(central);
     buildMenus();
     showAvailability();

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QStringListModel>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -326,27 +327,27 @@ private slots:
                  (QStringList{"Cannot open file Top.top.", "Cannot create file Top.top."}));
     }
 
+    // The sections' widths follow the rows' fields (resultsColumnsUnderHeader).
     void resultsHeader_data()
     {
         QTest::addColumn<int>("section");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("width");
-        QTest::addRow("date") << 0 << "  Дата" << 60;
-        QTest::addRow("name") << 1 << "      Имя" << 80;
-        QTest::addRow("words") << 2 << "    Слов" << 80;
-        QTest::addRow("errors") << 3 << "  Ошибок" << 80;
-        QTest::addRow("dictionary") << 4 << "  Словарь" << 90;
+        QTest::addRow("date") << 0 << "  Дата";
+        QTest::addRow("name") << 1 << "      Имя";
+        QTest::addRow("words") << 2 << "    Слов";
+        QTest::addRow("errors") << 3 << "  Ошибок";
+        QTest::addRow("dictionary") << 4 << "  Словарь";
     }
     void resultsHeader()
     {
         QFETCH(int, section);
         QFETCH(QString, text);
-        QFETCH(int, width);
         ScriptedDialogs script;
         TTopForm form(script);
         QCOMPARE(form.HeaderControl->count(), 5);
         QCOMPARE(form.HeaderControl->model()->headerData(section, Qt::Horizontal).toString(), text);
-        QCOMPARE(form.HeaderControl->sectionSize(section), width);
+        QVERIFY(form.HeaderControl->sectionSize(section) >=
+                form.HeaderControl->sectionSizeHint(section));
     }
 
     void resultsWindowLayout()
@@ -410,17 +411,28 @@ private slots:
         const QFontMetrics metrics(form.ListTop->font());
         const QRect item = form.ListTop->visualRect(form.Rows->index(0));
         QVERIFY(metrics.horizontalAdvance(row) < form.ListTop->viewport()->width());
+        // Each value lies wholly under its heading: the date does not run on
+        // under "Имя", nor the dictionary past the last heading.
         const int starts[] = {0, 11, 27, 37, 47}; // date, name, words, errors, dictionary
+        const int lengths[] = {10, 4, 2, 1, 10};  // 01.01.2024, Иван, 12, 3, животные.t
+        // The item's text starts past the style's margin.
+        const int text = form.ListTop->viewport()->x() + item.left() +
+                         form.ListTop->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                            form.ListTop) +
+                         1;
         for (int field = 0; field < 5; ++field) {
-            const int x = form.ListTop->viewport()->x() + item.left() +
-                          metrics.horizontalAdvance(row.left(starts[field]));
+            const int x = text + metrics.horizontalAdvance(row.left(starts[field]));
+            const int end =
+                text + metrics.horizontalAdvance(row.left(starts[field] + lengths[field]));
             const int left = form.HeaderControl->sectionViewportPosition(field);
-            QVERIFY2(x >= left && x < left + form.HeaderControl->sectionSize(field),
-                     qPrintable(QString("field %1 at %2, heading %3..%4")
+            const int right = left + form.HeaderControl->sectionSize(field);
+            QVERIFY2(x >= left && end <= right,
+                     qPrintable(QString("field %1 at %2..%3, heading %4..%5")
                                     .arg(field)
                                     .arg(x)
+                                    .arg(end)
                                     .arg(left)
-                                    .arg(left + form.HeaderControl->sectionSize(field))));
+                                    .arg(right)));
         }
     }
 

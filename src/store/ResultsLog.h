@@ -24,6 +24,11 @@ QString rowDate(const QDate& date, const QLocale& locale = QLocale::system());
 QString makeRow(const QString& date, const QString& name, int wordCount, int errorsTotal,
                 const QString& dictFile);
 
+// The columns of a row with a ten-character date, in characters: the date
+// and its blank, the name and its six blanks, the words, the errors, the
+// dictionary.
+inline constexpr int fieldWidths[] = {11, 16, 10, 10, 10};
+
 // The rows as stored; "Cannot open file <path>" when the log is missing.
 QStringList load(const QString& path);
 // Puts row in front of the log. Copies of the program sharing the folder take

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStringListModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <vector>
 
 namespace {
 
@@ -126,15 +128,41 @@ TTopForm::TTopForm(Dialogs& dialogs, QWidget* parent)
     fitTexts();
 }
 
+void TTopForm::fitColumns()
+{
+    // Each heading spans its field of the rows below it, in the rows' own
+    // font (the drawn widths were narrower than a date of ten characters,
+    // which ran on under the next heading). A heading that needs more room
+    // than its field starts a little earlier, in the blanks that end the
+    // field before it.
+    const double advance = QFontMetricsF(ListTop->font()).horizontalAdvance('0');
+    // Where the rows' text starts: past the list's frame and the item's margin.
+    const int inset =
+        ListTop->frameWidth() +
+        ListTop->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListTop) + 1;
+    const int count = HeaderControl->count();
+    std::vector<int> lefts(count + 1, 0); // the sections' edges, the right end last
+    int chars = 0;
+    // Half a blank before each field, so that no heading's edge touches it.
+    for (int i = 0; i < count; ++i) {
+        chars += ResultsLog::fieldWidths[i];
+        lefts[i + 1] = inset + qRound((chars - 0.5) * advance);
+    }
+    lefts[count] =
+        std::max(lefts[count], lefts[count - 1] + HeaderControl->sectionSizeHint(count - 1));
+    for (int i = count - 1; i > 0; --i)
+        lefts[i] = std::min(lefts[i], lefts[i + 1] - HeaderControl->sectionSizeHint(i));
+    lefts[0] = 0;
+    for (int i = 1; i <= count; ++i)
+        lefts[i] = std::max(lefts[i], lefts[i - 1] + HeaderControl->sectionSizeHint(i - 1));
+    for (int i = 0; i < count; ++i)
+        HeaderControl->resizeSection(i, lefts[i + 1] - lefts[i]);
+}
+
 void TTopForm::fitTexts()
 {
-    // The columns widen with the rows' font so the fields stay under their
-    // headings, and each is at least as wide as its heading.
     const double scale = std::max(1.0, rowScale(ListTop->font()));
-    for (int i = 0; i < HeaderControl->count(); ++i) {
-        const int drawn = qRound(HeaderControl->sectionSize(i) * scale);
-        HeaderControl->resizeSection(i, std::max(drawn, HeaderControl->sectionSizeHint(i)));
-    }
+    fitColumns();
     HeaderControl->setGeometry(0, 0, width(), headerHeight());
     ListTop->setGeometry(0, headerHeight(), width(), listHeight);
     for (QPushButton* button : {Button, ClearButton}) {

@@ -37,6 +37,8 @@ private:
     void FormShow();
     // Grows the columns, the buttons and the window for a large system font.
     void fitTexts();
+    // Sizes the header's sections to the fields of the rows.
+    void fitColumns();
     int headerHeight() const;
 
     Dialogs& dialogs_;

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "support/ApplicationFont.h"
 #include "support/ProgramFixture.h"
 
 #include "ui/Dialogs.h"
@@ -15,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <QWindow>
 
 namespace {
@@ -608,6 +611,44 @@ private slots:
         const QString config =
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY(!settings.fileName().startsWith(config));
+    }
+
+    // The size, type and date columns show what they hold whole, at the
+    // default font and at 14 pt.
+    void openDialogColumnsFitWhatTheyHold_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addRow("default font") << 0;
+        QTest::addRow("14 pt") << 14;
+    }
+    void openDialogColumnsFitWhatTheyHold()
+    {
+        QFETCH(int, points);
+        ApplicationFont font(points);
+        QTemporaryDir dir;
+        ProgramFixture::writeFile(dir.filePath("Звери.ttt"), QByteArray(46, 'a'));
+        QDir().mkpath(dir.filePath("Птицы"));
+        QString cut;
+        whenShown<QFileDialog>({}, [&](QFileDialog* dialog) {
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            QVERIFY(view);
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+            QTRY_VERIFY(view->columnWidth(3) >=
+                        static_cast<QAbstractItemView*>(view)->sizeHintForColumn(3));
+            for (int column = 1; column < view->header()->count(); ++column) {
+                if (view->columnWidth(column) <
+                        static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column) ||
+                    view->columnWidth(column) < view->header()->sectionSizeHint(column))
+                    cut +=
+                        QString("column %1 is %2 wide for %3; ")
+                            .arg(column)
+                            .arg(view->columnWidth(column))
+                            .arg(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+            }
+            dialog->reject();
+        });
+        dialogs.openDictionary(dir.filePath("Звери.ttt"));
+        QCOMPARE(cut, QString());
     }
 
     void openDialogOffersDictionariesFirst()

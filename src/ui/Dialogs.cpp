@@ -9,9 +9,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +52,33 @@ void keepListToShownFolder(QFileDialog& dialog)
             if (selected.parent() != files->rootIndex())
                 selection->select(selected, QItemSelectionModel::Deselect);
         }
+    });
+}
+
+// Once the folder is read, the list's size, type and date columns are as
+// wide as what they show (in Russian "46 байт", "Текстовый документ" and the
+// date were cut), and the dialog as much wider, so the names keep their room.
+void fitColumnsToContents(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [&dialog, view] {
+        int grown = 0;
+        for (int column = 1; column < view->header()->count(); ++column) {
+            const int before = view->columnWidth(column);
+            const int wanted =
+                std::max({before, static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                          view->header()->sectionSizeHint(column)});
+            view->setColumnWidth(column, wanted);
+            grown += wanted - before;
+        }
+        if (grown <= 0)
+            return;
+        const QScreen* screen = dialog.screen();
+        const int room = screen ? screen->availableGeometry().width() : QWIDGETSIZE_MAX;
+        dialog.resize(std::min(dialog.width() + grown, room), dialog.height());
     });
 }
 
@@ -108,6 +140,7 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({"Файлы словарей (*.ttt)", "Все файлы (*)"});
     keepListToShownFolder(dialog);
+    fitColumnsToContents(dialog);
     keepWithMainWindow(&dialog);
     // Only what the program tells it: Qt would otherwise open the folder where
     // the last dialog was left.

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 
 locale -a 2>/dev/null | grep -qix "${E2E_LANG/UTF-8/utf8}" ||
-    e2e_fail "the locale $E2E_LANG is missing (scripts/deps generates it)"
+    e2e_fail "the locale $E2E_LANG is missing (scripts/deps --test generates it)"
 demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
 
 e2e_start_x

@@ -2,6 +2,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/Handler.h"
+#include "ui/WindowGeometry.h"
 #include "ui/Windows.h"
 
 #include <QComboBox>
@@ -175,5 +176,6 @@ void THardForm::placeOnce()
         return;
     adjustSize();
     centreOnScreen(this);
+    refitOnceFramed(this, [this] { centreOnScreen(this); });
     placed_ = true;
 }

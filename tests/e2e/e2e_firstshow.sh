@@ -2,7 +2,8 @@
 # place, frame included, also under a window manager that tells a window's
 # frame only once it shows (fluxbox). The reminder's first word is a long
 # one, whose width the rule sets from the letters alone: 9 letters, 108
-# pixels. About, the input box and the reminder are centred on the screen;
+# pixels. About, the input box, the reminder and the hard words window are
+# centred on the screen;
 # the result dialog is 352×122 at 220,130, the results window 400×336 at
 # 309,144.
 source "$(dirname "$0")/lib.sh"
@@ -107,6 +108,15 @@ result=$(e2e_wait_window "Результат." 20)
 settles "$result" "the result dialog" outer_is 220 130 352 122
 e2e_key "$result" Return
 e2e_wait_gone "Результат." 10
+
+# Тест → Трудные слова (the wrong tries are on record now): Alt, Right twice
+# to "Тест", Down opens it, Up goes round to its last item.
+e2e_key "$main" alt
+e2e_key "$main" Right Right Down Up Return
+hard=$(e2e_wait_window "Трудные слова" 20)
+settles "$hard" "the hard words window" centred
+e2e_key "$hard" Escape
+e2e_wait_gone "Трудные слова" 10
 
 e2e_key "$main" Escape
 e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"

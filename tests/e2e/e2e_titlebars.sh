@@ -1,8 +1,8 @@
 # The buttons of each window's title bar, under a window manager (openbox
 # unless E2E_WM names another). What the program asks for is read from the
 # Motif hints, the same under every manager: the main window a minimize and a
-# close box, no maximize; About, the results window and the input boxes a
-# close box alone; the reminder and the result dialog a title bar without
+# close box, no maximize; About, the results window, the input boxes and the
+# hard words window a close box alone; the reminder and the result dialog a title bar without
 # buttons. What the manager then allows is read from _NET_WM_ALLOWED_ACTIONS:
 # no fixed-size window can be maximized, and where the manager offers more
 # than was asked it does no harm: a modal window is transient for the main
@@ -160,6 +160,17 @@ transient "$result" "the result dialog"
 harmless_minimize "$result" "the result dialog"
 e2e_key "$result" Return
 e2e_wait_gone "Результат." 10
+
+# --- The hard words window: Тест → Трудные слова --------------------------------------
+e2e_key "$main" alt
+e2e_key "$main" Right Right Down Up Return
+hard=$(e2e_wait_window "Трудные слова" 20)
+e2e_wait_until 10 "the hard words window's frame" framed "$hard"
+asks "$hard" "the hard words window" "title menu" "close"
+transient "$hard" "the hard words window"
+harmless_minimize "$hard" "the hard words window"
+e2e_key "$hard" Escape
+e2e_wait_gone "Трудные слова" 10
 
 e2e_key "$main" Escape
 e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"

@@ -156,15 +156,12 @@ e2e_log "results log: $row"
 
 # --- Deleting a term -----------------------------------------------------------------
 
-# The dictation leaves the window collapsed, with the first term still in
-# sight: clicking it selects and plays it. Under a window manager the frame
-# takes its place; the user drags the window taller first.
-read -r _ client < <(e2e_client_size "$main")
-if ((client < menubar + 33 + 13)); then
-    xdotool windowsize "$main" 342 $((menubar + 33 + 60))
-    list_in_sight() { read -r _ client < <(e2e_client_size "$main") && ((client >= menubar + 33 + 13)); }
-    e2e_wait_until 10 "the list to come in sight" list_in_sight
-fi
+# The dictation leaves the window collapsed, the term list out of sight
+# (hidden without a frame, under the frame's room with one): the user drags
+# the window taller, and clicking the first term selects and plays it.
+xdotool windowsize "$main" 342 $((menubar + 33 + 60))
+list_in_sight() { read -r _ client < <(e2e_client_size "$main") && ((client >= menubar + 33 + 13)); }
+e2e_wait_until 10 "the list to come in sight" list_in_sight
 xdotool mousemove --window "$main" 40 $((menubar + 33 + 6)) click 1
 e2e_key "$main" F4
 confirm=$(e2e_wait_window "Confirm" 30)

@@ -445,7 +445,8 @@ private slots:
         writeFile("Top.top", {});
         Program program({.makeAudio = [] { return std::make_unique<FakeAudioDevice>(); },
                          .dialogs = *script,
-                         .beeper = beeps});
+                         .beeper = beeps,
+                         .clock = clock});
         program.start();
         QVERIFY(!program.topForm());
         program.form1().TopSpeedButton->click();

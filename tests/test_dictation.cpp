@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 using Answers = QStringList; // "=" is the right answer, "<cancel>" presses Cancel
+// The answers to each term's askings, in order; an asking past them is answered right.
+using AnswersByTerm = QMap<QString, Answers>;
 
 // Whole dictations, scripted: the answers typed, what was asked, beeped and shown.
 class DictationTest : public QObject {
@@ -25,7 +27,7 @@ class DictationTest : public QObject {
     bool heldWhileAsked = true;
 
     // Answers the dictation's input boxes from `answers`, the name prompt with "Иван".
-    void script(Answers answers)
+    void script(AnswersByTerm answers)
     {
         fx->script.answer = [this, answers](const ScriptedDialogs::Call& call) mutable
             -> std::optional<ScriptedDialogs::Reply> {
@@ -39,7 +41,8 @@ class DictationTest : public QObject {
             heldWhileAsked = heldWhileAsked && fx->audio().held();
             const QString term = fx->lastPlayed();
             asked << term;
-            const QString next = answers.isEmpty() ? "=" : answers.takeFirst();
+            Answers& left = answers[term];
+            const QString next = left.isEmpty() ? "=" : left.takeFirst();
             if (next == "<cancel>")
                 return ScriptedDialogs::Reply::cancel();
             return ScriptedDialogs::Reply::ok(next == "=" ? term : next);
@@ -71,46 +74,103 @@ private slots:
     {
         QTest::addColumn<QStringList>("terms");
         QTest::addColumn<QStringList>("silent");
-        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<int>("selected"); // the term selected in the list before F2, or -1
+        QTest::addColumn<AnswersByTerm>("answers");
         QTest::addColumn<int>("askings");
         QTest::addColumn<int>("beeps");
-        QTest::addColumn<int>("reminders");
-        QTest::addColumn<int>("errors"); // -1: abandoned, no result
+        QTest::addColumn<QStringList>("reminders"); // the terms shown, sorted
+        QTest::addColumn<int>("errors");            // -1: abandoned, no result
 
-        const QStringList cat{"кошка"};
-        QTest::addRow("right at once") << cat << QStringList{} << Answers{"="} << 1 << 0 << 0 << 0;
+        const QString cat = "кошка";
+        const QStringList none;
+        const auto catAnswers = [&](const Answers& answers) {
+            return AnswersByTerm{{cat, answers}};
+        };
+        QTest::addRow("right at once")
+            << QStringList{cat} << none << -1 << catAnswers({"="}) << 1 << 0 << none << 0;
         QTest::addRow("wrong, wrong, right, right")
-            << cat << QStringList{} << Answers{"кот", "кот", "=", "="} << 4 << 2 << 1 << 2;
+            << QStringList{cat} << none << -1 << catAnswers({"кот", "кот", "=", "="}) << 4 << 2
+            << QStringList{cat} << 2;
         QTest::addRow("cancel replays without counting")
-            << cat << QStringList{} << Answers{"<cancel>", "<cancel>", "="} << 3 << 0 << 0 << 0;
+            << QStringList{cat} << none << -1 << catAnswers({"<cancel>", "<cancel>", "="}) << 3 << 0
+            << none << 0;
         QTest::addRow("letter case counts")
-            << cat << QStringList{} << Answers{"Кошка", "=", "="} << 3 << 1 << 0 << 1;
+            << QStringList{cat} << none << -1 << catAnswers({"Кошка", "=", "="}) << 3 << 1 << none
+            << 1;
         QTest::addRow("a trailing blank counts")
-            << cat << QStringList{} << Answers{"кошка ", "=", "="} << 3 << 1 << 0 << 1;
+            << QStringList{cat} << none << -1 << catAnswers({"кошка ", "=", "="}) << 3 << 1 << none
+            << 1;
         QTest::addRow("0 abandons")
-            << cat << QStringList{} << Answers{"кот", "0"} << 2 << 1 << 0 << -1;
+            << QStringList{cat} << none << -1 << catAnswers({"кот", "0"}) << 2 << 1 << none << -1;
         QTest::addRow("the word 0 is answered 0")
-            << QStringList{"0"} << QStringList{} << Answers{"0"} << 1 << 0 << 0 << 0;
+            << QStringList{"0"} << none << -1 << AnswersByTerm{{"0", {"0"}}} << 1 << 0 << none << 0;
         QTest::addRow("missing sound counts as answered")
-            << QStringList{"кошка", "нет"} << QStringList{"нет"} << Answers{"=", "="} << 1 << 0 << 0
-            << 0;
+            << QStringList{cat, "нет"} << QStringList{"нет"} << -1 << AnswersByTerm{} << 1 << 0
+            << none << 0;
         QTest::addRow("300 wrong tries do not wrap")
-            << cat << QStringList{} << Answers(300, "кот") + Answers{"=", "="} << 302 << 300 << 299
-            << 300;
+            << QStringList{cat} << none << -1 << catAnswers(Answers(300, "кот") + Answers{"=", "="})
+            << 302 << 300 << QStringList(299, cat) << 300;
+
+        // Errors on more than one word: the total is kept across words, and
+        // each word's own count starts again at each asking.
+        QTest::addRow("two words, each missed once")
+            << QStringList{cat, "собака"} << none << -1
+            << AnswersByTerm{{cat, {"кот", "=", "="}}, {"собака", {"собачка", "=", "="}}} << 6 << 2
+            << none << 2;
+        QTest::addRow("three words, missed twice, once and never")
+            << QStringList{cat, "собака", "мышь"} << none << -1
+            << AnswersByTerm{{cat, {"кот", "кот", "=", "="}}, {"собака", {"пёс", "=", "="}}} << 8
+            << 3 << QStringList{cat} << 3;
+        QTest::addRow("three words, each missed twice")
+            << QStringList{cat, "собака", "мышь"} << none << -1
+            << AnswersByTerm{{cat, {"кот", "кот", "=", "="}},
+                             {"собака", {"пёс", "пёс", "=", "="}},
+                             {"мышь", {"мыш", "мыш", "=", "="}}}
+            << 12 << 6 << QStringList{cat, "мышь", "собака"} << 6;
+        QTest::addRow("a word missed at two of its askings")
+            << QStringList{cat, "собака"} << none << -1
+            << AnswersByTerm{{cat, {"кот", "=", "кот", "=", "="}}} << 6 << 2 << none << 2;
+        QTest::addRow("two words missed, one of them silent")
+            << QStringList{cat, "нет", "собака"} << QStringList{"нет"} << -1
+            << AnswersByTerm{{cat, {"кот", "кот", "=", "="}}, {"собака", {"пёс", "=", "="}}} << 7
+            << 3 << QStringList{cat} << 3;
+
+        // A term selected in the list when the test starts: a missing sound
+        // during the test takes nothing from the dictionary, neither the
+        // selected term nor the one asked.
+        QTest::addRow("selected term, another one silent")
+            << QStringList{cat, "нет", "собака"} << QStringList{"нет"} << 0 << AnswersByTerm{} << 2
+            << 0 << none << 0;
+        QTest::addRow("selected term silent")
+            << QStringList{cat, "нет", "собака"} << QStringList{"нет"} << 1 << AnswersByTerm{} << 2
+            << 0 << none << 0;
+        QTest::addRow("selected last term, errors on two words")
+            << QStringList{"нет", cat, "собака"} << QStringList{"нет"} << 2
+            << AnswersByTerm{{cat, {"кот", "=", "="}}, {"собака", {"пёс", "пёс", "=", "="}}} << 7
+            << 3 << QStringList{"собака"} << 3;
+        QTest::addRow("selected term, abandoned")
+            << QStringList{cat, "нет"} << QStringList{"нет"} << 0 << AnswersByTerm{{cat, {"0"}}}
+            << 1 << 0 << none << -1;
     }
     void dictations()
     {
         QFETCH(QStringList, terms);
         QFETCH(QStringList, silent);
-        QFETCH(Answers, answers);
+        QFETCH(int, selected);
+        QFETCH(AnswersByTerm, answers);
         QFETCH(int, askings);
         QFETCH(int, beeps);
-        QFETCH(int, reminders);
+        QFETCH(QStringList, reminders);
         QFETCH(int, errors);
 
         const QString dictFile = fx->makeDictionary("Слова", terms, silent);
         const QByteArray before = ProgramFixture::readFile(dictFile);
         fx->open(dictFile);
+        if (selected >= 0) {
+            Form1->ListBox1->selectionModel()->select(Form1->ListBox1->model()->index(selected, 0),
+                                                      QItemSelectionModel::ClearAndSelect);
+            QCOMPARE(Form1->selectedIndex(), selected);
+        }
         script(answers);
         Form1->StartSpeed->click();
 
@@ -119,15 +179,19 @@ private slots:
         QVERIFY(heldWhileAsked);
         QVERIFY(!fx->audio().held());
         QCOMPARE(fx->beeps.count, beeps);
-        QCOMPARE(this->reminders.size(), reminders);
-        for (const QString& shown : std::as_const(this->reminders))
-            QCOMPARE(shown, terms.first());
-        if (!silent.isEmpty()) {
-            QCOMPARE(fx->script.texts("warning"),
-                     QStringList{"Звуковой файл, соответствующий термину нет, не найден!"});
-        }
-        // Whatever ended the test, the list is the dictionary again and the file untouched.
+        QStringList shown = this->reminders;
+        shown.sort();
+        QCOMPARE(shown, reminders);
+        // Every warning is about the silent term, and a completed test asked it once.
+        const QStringList warnings = fx->script.texts("warning");
+        for (const QString& warning : warnings)
+            QCOMPARE(warning, "Звуковой файл, соответствующий термину нет, не найден!");
+        if (errors >= 0)
+            QCOMPARE(warnings.size(), silent.size());
+        // Whatever ended the test, the list is the dictionary again, with no
+        // term selected, and the file is untouched.
         QCOMPARE(Form1->terms(), terms);
+        QCOMPARE(Form1->selectedIndex(), -1);
         QCOMPARE(ProgramFixture::readFile(dictFile), before);
         if (errors < 0) {
             QVERIFY(!fx->script.texts("modal").contains("VicForm"));
@@ -150,25 +214,27 @@ private slots:
     {
         QFETCH(QStringList, terms);
         QFETCH(QStringList, silent);
-        QFETCH(Answers, answers);
+        QFETCH(AnswersByTerm, answers);
         QFETCH(int, askings);
         QFETCH(int, beeps);
-        QFETCH(int, reminders);
+        QFETCH(QStringList, reminders);
         QFETCH(int, errors);
 
         QString playing;
-        QStringList asked, reminded;
+        QStringList asked, reminded, played;
         int beeped = 0;
         const Dictation dictation({
             .play =
                 [&](const QString& term) {
                     playing = term;
+                    played << term;
                     return !silent.contains(term);
                 },
             .ask =
                 [&] {
                     asked << playing;
-                    const QString next = answers.isEmpty() ? "=" : answers.takeFirst();
+                    Answers& left = answers[playing];
+                    const QString next = left.isEmpty() ? "=" : left.takeFirst();
                     return next == "<cancel>" ? QString() : next == "=" ? playing : next;
                 },
             .beep = [&] { ++beeped; },
@@ -180,11 +246,15 @@ private slots:
 
         QCOMPARE(asked.size(), askings);
         QCOMPARE(beeped, beeps);
-        QCOMPARE(reminded, QStringList(reminders, terms.first()));
+        reminded.sort();
+        QCOMPARE(reminded, reminders);
         QCOMPARE(outcome.completed, errors >= 0);
         if (outcome.completed) {
             QCOMPARE(outcome.errorsTotal, errors);
             QCOMPARE(working, QStringList{});
+            // A silent term is played once and leaves the list as answered.
+            for (const QString& term : std::as_const(silent))
+                QCOMPARE(played.count(term), 1);
         } else {
             QCOMPARE(outcome.errorsTotal, beeps);
         }
@@ -236,7 +306,7 @@ private slots:
         // The first word is asked with the keys on their way; it is answered
         // right, and so is the second, asked with nothing typed ahead.
         typeAhead();
-        script({"=", "="});
+        script({});
         Form1->N22Click();
         QCOMPARE(asked.size(), 2);
         QCOMPARE(fx->script.typedAhead, (QStringList{"кот", ""}));

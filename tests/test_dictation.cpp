@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "support/ProgramFixture.h"
 
+#include "app/DesktopServices.h"
 #include "ui/Dictation.h"
 #include "ui/Error.h"
 #include "ui/Top.h"
@@ -265,22 +266,57 @@ private slots:
     void eachDrawTakesAFreshSeed_data()
     {
         QTest::addColumn<QStringList>("terms");
-        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<AnswersByTerm>("answers");
         QTest::addColumn<int>("draws");
-        QTest::addRow("three right at once") << QStringList{"а", "б", "в"} << Answers{} << 3;
+        QTest::addRow("three right at once") << QStringList{"а", "б", "в"} << AnswersByTerm{} << 3;
         QTest::addRow("wrong, asked again and later")
-            << QStringList{"а"} << Answers{"х", "=", "="} << 2;
-        QTest::addRow("cancelled and asked again") << QStringList{"а"} << Answers{"<cancel>"} << 1;
+            << QStringList{"а"} << AnswersByTerm{{"а", {"х", "=", "="}}} << 2;
+        QTest::addRow("cancelled and asked again")
+            << QStringList{"а"} << AnswersByTerm{{"а", {"<cancel>"}}} << 1;
     }
     void eachDrawTakesAFreshSeed()
     {
         QFETCH(QStringList, terms);
-        QFETCH(Answers, answers);
+        QFETCH(AnswersByTerm, answers);
         QFETCH(int, draws);
         fx->open(fx->makeDictionary("Слова", terms));
         script(answers);
         Form1->StartSpeed->click();
         QCOMPARE(fx->clock.nextSeed, quint32(draws));
+    }
+
+    // Every term can come first and every term can come last, so the order
+    // changes from test to test, with the seeds of the desktop's clock. With
+    // four terms and a fair draw, the chance
+    // that some term is never first in 100 tests is below 4 * (3/4)^100,
+    // about 1e-12, and the same for last: the test fails by bad luck less
+    // often than once in 1e9 runs.
+    void everyTermCanComeFirstAndLast()
+    {
+        const QStringList terms{"кошка", "собака", "мышь", "ёж"};
+        SystemClock clock;
+        QSet<QString> first, last;
+        for (int test = 0; test < 100; ++test) {
+            QStringList order;
+            const Dictation dictation({
+                .play =
+                    [&](const QString& term) {
+                        order << term;
+                        return true;
+                    },
+                .ask = [&] { return order.last(); },
+                .beep = [] {},
+                .remind = [](const QString&) {},
+                .seed = [&] { return clock.seed(); },
+            });
+            QStringList working = terms;
+            QVERIFY(dictation.run(working).completed);
+            QCOMPARE(order.size(), terms.size());
+            first << order.first();
+            last << order.last();
+        }
+        QCOMPARE(first, QSet<QString>(terms.begin(), terms.end()));
+        QCOMPARE(last, QSet<QString>(terms.begin(), terms.end()));
     }
 
     // Keys typed while a word plays, before its box is up, are the start of

@@ -260,6 +260,45 @@ private slots:
         QCOMPARE(form->HomeDir, home->path());
     }
 
+    // A dictionary written by any editor: every line is a term, an empty one
+    // too, and Start test counts them all; the first edit writes CR LF.
+    void opensEveryLineAsATerm_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("terms");
+        QTest::addRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::addRow("LF only, blank line inside")
+            << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"};
+        QTest::addRow("LF only, blank lines alone") << QByteArray("\n\n") << QStringList{"", ""};
+        QTest::addRow("CR LF after an LF") << QByteArray("a\n\r\nb\n") << QStringList{"a", "", "b"};
+        QTest::addRow("lone CR between LFs")
+            << QByteArray("a\nb\rc\n") << QStringList{"a", "b", "c"};
+        QTest::addRow("one break") << QByteArray("\n") << QStringList{""};
+    }
+    void opensEveryLineAsATerm()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, terms);
+        writeFile("linux.ttt", bytes);
+        script->opens.push_back(home->filePath("linux.ttt"));
+        form->OpenSpeed->click();
+        QCOMPARE(form->terms(), terms);
+        QVERIFY(form->StartSpeed->isEnabled());
+        QVERIFY(form->N22->isEnabled());
+        // Deleting the last term writes the others back, each with CR LF.
+        form->ListBox1->selectionModel()->select(
+            form->ListBox1->model()->index(int(terms.size()) - 1, 0),
+            QItemSelectionModel::ClearAndSelect);
+        script->confirms.push_back(true);
+        form->N101Click();
+        QByteArray written;
+        for (const QString& term : terms.first(terms.size() - 1))
+            written += term.toLatin1() + "\r\n";
+        QFile file(home->filePath("linux.ttt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written);
+    }
+
     void missingFileIsReported()
     {
         act(Step::OpenTwo);

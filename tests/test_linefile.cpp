@@ -17,6 +17,14 @@ private slots:
         QTest::addRow("LF only") << QByteArray("a\nb\n") << QStringList{"a", "b"};
         QTest::addRow("CR only") << QByteArray("a\rb\r") << QStringList{"a", "b"};
         QTest::addRow("LF then CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+        QTest::addRow("LF only, blank line inside")
+            << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"};
+        QTest::addRow("LF only, blank lines alone") << QByteArray("\n\n") << QStringList{"", ""};
+        QTest::addRow("CR LF after an LF") << QByteArray("a\n\r\nb\n") << QStringList{"a", "", "b"};
+        QTest::addRow("lone CR between LFs")
+            << QByteArray("a\nb\rc\n") << QStringList{"a", "b", "c"};
+        QTest::addRow("LF-only lines after CR LF")
+            << QByteArray("a\r\nb\n\nc\r\n") << QStringList{"a", "b", "", "c"};
         QTest::addRow("blank line inside")
             << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
         QTest::addRow("last line without break") << QByteArray("a\r\nb") << QStringList{"a", "b"};

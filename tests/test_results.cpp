@@ -153,6 +153,17 @@ private slots:
             << QByteArray("\xe0\r\nb\r\n") << QByteArray("\xe0\r\nb\r\n");
         QTest::addRow("empty") << QByteArray() << QByteArray();
         QTest::addRow("LF breaks rewritten") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::addRow("LF only, blank line inside")
+            << QByteArray("a\n\nb\n") << QByteArray("a\r\n\r\nb\r\n");
+        QTest::addRow("LF only, blank lines alone") << QByteArray("\n\n") << QByteArray("\r\n\r\n");
+        QTest::addRow("CR LF after an LF")
+            << QByteArray("a\n\r\nb\n") << QByteArray("a\r\n\r\nb\r\n");
+        QTest::addRow("lone CR between LFs")
+            << QByteArray("a\nb\rc\n") << QByteArray("a\r\nb\r\nc\r\n");
+        QTest::addRow("LF-only lines after CR LF")
+            << QByteArray("a\r\nb\n\nc\r\n") << QByteArray("a\r\nb\r\n\r\nc\r\n");
+        QTest::addRow("blank CR LF lines kept")
+            << QByteArray("\r\n\r\na\r\n") << QByteArray("\r\n\r\na\r\n");
         QTest::addRow("no final break") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
         QTest::addRow("NUL ends the text")
             << QByteArray("a\r\n\0junk\r\n", 11) << QByteArray("a\r\n");

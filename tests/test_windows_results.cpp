@@ -244,9 +244,26 @@ private slots:
 
     // --- The results window ---
 
+    // The rows as stored, one for every line of the log, blank lines too.
+    void resultsWindowShowsTheLog_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addRow("as the program writes it")
+            << oldRows
+            << QStringList{"01.01.2024 Старый          5         1         старый.ttt",
+                           "второй ряд"};
+        QTest::addRow("LF only, blank line inside")
+            << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"};
+        QTest::addRow("LF only, blank lines alone") << QByteArray("\n\n") << QStringList{"", ""};
+        QTest::addRow("lone CR between LFs")
+            << QByteArray("a\n\r\nb\rc\n") << QStringList{"a", "", "b", "c"};
+    }
     void resultsWindowShowsTheLog()
     {
-        writeBytes(ResultsLog::fileName, oldRows);
+        QFETCH(QByteArray, log);
+        QFETCH(QStringList, rows);
+        writeBytes(ResultsLog::fileName, log);
         ScriptedDialogs script;
         QStringList shown;
         script.modal["TopForm"] = [&](QDialog& window) {
@@ -258,10 +275,11 @@ private slots:
         };
         TTopForm form(script);
         form.Execute();
-        QCOMPARE(shown, ResultsLog::load(ResultsLog::fileName));
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown, rows);
         QCOMPARE(script.calls.back().caption, "Результаты.");
         QCOMPARE(script.texts("error"), QStringList());
+        // Showing the log leaves its bytes as they were.
+        QCOMPARE(readBytes(ResultsLog::fileName), log);
     }
 
     void resultsWindowClearKeepsItOpen()

@@ -4,7 +4,30 @@
 
 #include "app/Application.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+// The unit tests run on a developer's desktop as they run in CI: in a runtime
+// folder of their own, out of reach of the desktop's sound server, session
+// bus and display, on Qt's offscreen platform and SDL's silent driver unless
+// the test run asks for others. A test that needs a sound server starts one.
+inline void leaveTheDesktop()
+{
+    static QTemporaryDir runtime(QDir::tempPath() + "/orfelik-test-runtime-XXXXXX");
+    const QByteArray folder = QFile::encodeName(runtime.path());
+    qputenv("XDG_RUNTIME_DIR", folder);
+    qputenv("PIPEWIRE_RUNTIME_DIR", folder);
+    // A server named but not there: no client looks for another or starts one.
+    qputenv("PULSE_SERVER", "unix:" + folder + "/no-sound-server");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder + "/no-session-bus");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+}
 
 // Like QTEST_MAIN, but with the program's own application object, so the
 // tests run with its settings, key repeats and last-resort catch; a failure
@@ -12,6 +35,7 @@
 #define ORFELIK_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
+        leaveTheDesktop();                                                                         \
         EscapedFailures escaped;                                                                   \
         Application app(argc, argv, escaped);                                                      \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \

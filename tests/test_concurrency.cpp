@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "support/EscapedFailures.h"
 #include "support/ProgramFixture.h"
 
@@ -581,6 +582,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    leaveTheDesktop();
     EscapedFailures escaped;
     Application app(argc, argv, escaped);
     if (argc == 3 && QByteArray(argv[1]) == "--hold-lock")

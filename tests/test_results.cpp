@@ -270,6 +270,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    leaveTheDesktop();
     if (argc == 4 && QByteArray(argv[1]) == "--prepend-worker") {
         QCoreApplication app(argc, argv);
         try {

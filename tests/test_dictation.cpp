@@ -176,6 +176,8 @@ private slots:
         Form1->StartSpeed->click();
 
         QCOMPARE(fx->script.texts("error"), QStringList{});
+        // "Хорошо" closed every reminder.
+        QCOMPARE(fx->script.leftOpen, QStringList{});
         QCOMPARE(asked.size(), askings);
         QVERIFY(heldWhileAsked);
         QVERIFY(!fx->audio().held());

@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <unistd.h>
 
@@ -213,7 +214,12 @@ private slots:
         fx = std::make_unique<ProgramFixture>();
         recordEachTerm();
     }
-    void cleanup() { fx.reset(); }
+    void cleanup()
+    {
+        const auto reset = qScopeGuard([this] { fx.reset(); });
+        // Each recording was closed by its save.
+        QCOMPARE(fx->script.leftOpen, QStringList{});
+    }
 
     // What every command leaves from every state the window can be in: the
     // state, the terms listed and the commands enabled.

@@ -103,7 +103,8 @@ class QtDialogsTest : public QObject {
     CountingBeeper refusals;
     QtDialogs dialogs{refusals};
 
-    // Runs check on the modal window once it is up, then presses key in it.
+    // Runs check on the modal window once it is up, then act, which must
+    // close it: a window that act left up fails the test.
     template <typename Window>
     void whenShown(std::function<void(Window*)> check, std::function<void(Window*)> act)
     {
@@ -113,9 +114,11 @@ class QtDialogsTest : public QObject {
             if (check)
                 check(window);
             act(window);
-            // A failed check leaves no window up to hang the test.
-            if (QApplication::activeModalWidget() == window)
+            const bool stillUp = QApplication::activeModalWidget() == window;
+            // Closed all the same, so a failure leaves no window up to hang the test.
+            if (stillUp)
                 window->close();
+            QVERIFY2(!stillUp, qPrintable(window->windowTitle() + " is still up"));
         });
     }
 
@@ -411,7 +414,7 @@ private slots:
             },
             [&, key](QMessageBox* box) {
                 QTest::keyClick(box, Qt::Key(key));
-                closed = true;
+                closed = !box->isVisible();
             });
         dialogs.warning("Словарь с этим именем уже существует!");
         QVERIFY(closed);

@@ -417,7 +417,7 @@ private slots:
         QFETCH(int, rate);
         writeTemplate(format, channels, rate);
         execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
-        QVERIFY(!form->isVisible());
+        QCOMPARE(script->leftOpen, QStringList{}); // the steps closed it
 
         const SoundFiles::Contents saved = SoundFiles::read(dictDir() + "/кошка.wav");
         QCOMPARE(saved.info.format, format);
@@ -518,7 +518,7 @@ private slots:
         QVERIFY(QDir(dictDir()).mkdir("a"));
         form->TargetName = target;
         execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
-        QVERIFY(!form->isVisible());
+        QCOMPARE(script->leftOpen, QStringList{}); // the steps closed it
         QVERIFY(QDir(dictDir() + "/a").isEmpty());
         QCOMPARE(QDir(dictDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"a"});
@@ -548,7 +548,7 @@ private slots:
         execute([&] { run({Step::mousePress(), Step::mouseRelease(), Step::save()}); });
         QFile::setPermissions(dictDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        QVERIFY(!form->isVisible());
+        QCOMPARE(script->leftOpen, QStringList{}); // the failed save closed it too
         const QStringList errors = script->texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith("Cannot save sound file " + form->DictDir + "/кошка.wav: "),

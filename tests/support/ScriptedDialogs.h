@@ -30,6 +30,10 @@ public:
     // What to do while one of the program's own windows is shown modally, by
     // objectName. Without an entry the window is shown and closed at once.
     std::map<QString, std::function<void(QDialog&)>> modal;
+    // The windows, by objectName, that their handler in `modal` left open;
+    // each is hidden all the same, so a test that expects its steps to close
+    // the window must look here.
+    QStringList leftOpen;
 
     // What the user does in an input box: types a text and presses OK, or
     // presses Cancel (the box then returns its default).
@@ -112,11 +116,15 @@ public:
         calls.push_back({"modal", window.windowTitle(), window.objectName(), {}});
         window.show();
         QCoreApplication::processEvents();
-        if (auto handler = modal.find(window.objectName()); handler != modal.end())
+        if (auto handler = modal.find(window.objectName()); handler != modal.end()) {
             handler->second(window);
-        else
+            QCoreApplication::processEvents();
+            if (window.isVisible())
+                leftOpen << window.objectName();
+        } else {
             window.close();
-        QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
         window.hide();
     }
 

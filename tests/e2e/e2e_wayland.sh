@@ -27,6 +27,9 @@ if ! e2e_start_weston; then
 fi
 e2e_start_sound
 home=$(e2e_home)
+# Full stacks for the leak check at exit: one block that Qt's Wayland platform
+# leaves is known only by its callers (tests/lsan.supp).
+export ASAN_OPTIONS=fast_unwind_on_malloc=0
 
 # Qt 6.4 crashes in a compositor without a seat unless it uses the compose
 # input method (real desktops have a seat).

@@ -358,7 +358,10 @@ e2e_run_program() {
     local bin home=$2
     bin=$(realpath -- "$1") && [ -x "$bin" ] || e2e_fail "no program at $1"
     ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_run_program must run in the test's shell, not a subshell"
-    (cd "$home" && LANG=$E2E_LANG LC_ALL=$E2E_LANG ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=$E2E_QPA \
+    # Leaks are looked for at exit, past what the libraries keep by design.
+    local leaks="suppressions=${ORFELIK_SOURCE_DIR:-$(dirname "${BASH_SOURCE[0]}")/../..}/tests/lsan.supp"
+    (cd "$home" && LANG=$E2E_LANG LC_ALL=$E2E_LANG QT_QPA_PLATFORM=$E2E_QPA \
+        LSAN_OPTIONS="$leaks:print_suppressions=0" \
         exec setpriv --pdeathsig TERM -- "$bin") >>"$E2E_TMP/program.log" 2>&1 &
     E2E_PROGRAM_PID=$!
     E2E_PIDS+=("$E2E_PROGRAM_PID")

@@ -1,20 +1,23 @@
 // Start-up as the user sees it: from exec until the main window is painted, and
-// the peak resident memory a second later, beside two bare Qt windows started
-// the same way in the same run: an empty one and one showing a label (which
-// starts the font system). Each run is a new process of this program; figures
-// are medians, and each ratio is the median of the rounds' own ratios. Run it
-// on an X server (scripts/bench starts Xvfb); without a DISPLAY it falls back
-// to Qt's offscreen platform.
+// the peak resident memory a second later, beside two floors started the same
+// way in the same run: a main window, empty, and one showing a label (which
+// starts the font system). The floors are programs of their own that link Qt
+// Widgets alone (floor_window and floor_label, beside this one), so they pay
+// for none of the libraries the program links. Each run is a new process;
+// figures are medians, and each ratio is the median of the rounds' own ratios.
+// Run it on an X server (scripts/bench starts Xvfb); without a DISPLAY it
+// falls back to Qt's offscreen platform.
+#include "support/FirstPaint.h"
 #include "support/Measure.h"
 
 #include "app/Application.h"
 #include "app/DesktopServices.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLabel>
+#include <QWidget>
+#include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
 #include <cstdio>
 #include <tuple>
 #include <utility>
@@ -22,47 +25,9 @@
 
 namespace {
 
-// Once the window's first paint is done says "painted" on standard output; a
-// second later prints the peak resident set and quits. The filter sees the
-// paint event before the window draws, and a label loads the fonts only as it
-// draws its text: "painted" waits for the drawing to end.
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !painted_) {
-            painted_ = true;
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    std::printf("painted\n");
-                    std::fflush(stdout);
-                    QTimer::singleShot(1000, [] {
-                        std::printf("%.2f\n", statusMb("VmHWM:"));
-                        std::fflush(stdout);
-                        QCoreApplication::quit();
-                    });
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    bool painted_ = false;
-};
-
-int child(int argc, char** argv, const QByteArray& mode)
+int child(int argc, char** argv)
 {
     FirstPaint firstPaint;
-    if (mode == "bare" || mode == "text") {
-        QApplication app(argc, argv);
-        QLabel window(mode == "text" ? "Орфелик" : "");
-        window.resize(342, 76);
-        window.installEventFilter(&firstPaint);
-        window.show();
-        return app.exec();
-    }
     DesktopServices desktop;
     const Services services = desktop.services();
     Application app(argc, argv, services.dialogs);
@@ -80,12 +45,13 @@ struct Start {
     double mb = 0; // peak resident set a second later
 };
 
-Start startOnce(const QString& self, const QString& mode)
+// Runs program (with args) once.
+Start startOnce(const QString& program, const QStringList& args)
 {
     QProcess process;
     QElapsedTimer timer;
     timer.start();
-    process.start(self, {mode});
+    process.start(program, args);
     while (!process.canReadLine() && process.waitForReadyRead(30000)) {
     }
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -120,40 +86,41 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1)
-        return child(argc, argv, argv[1]);
+    if (argc > 1 && QByteArray(argv[1]) == "orfelik")
+        return child(argc, argv);
 
     const QString self = QString::fromLocal8Bit(argv[0]);
+    const QString folder = QFileInfo(self).absolutePath();
+    const std::pair<QString, QStringList> programs[] = {
+        {folder + "/floor_window", {}}, {folder + "/floor_label", {}}, {self, {"orfelik"}}};
     const int runs = 18;
-    for (const char* mode : {"bare", "text", "orfelik"}) // warm the file cache
-        startOnce(self, mode);
+    for (const auto& [program, args] : programs) // warm the file cache
+        startOnce(program, args);
     // Interleaved, so that a slow moment of the machine hits all three alike.
     // A process started right after another has ended starts its toolkit some
     // 10 ms faster or slower depending on which one that was, so the order
     // changes every round: over each six rounds every kind of run follows
     // each of the other two kinds three times.
     std::vector<double> bareMs, textMs, programMs, bareMb, textMb, programMb;
-    const std::tuple<const char*, std::vector<double>*, std::vector<double>*> modes[] = {
-        {"bare", &bareMs, &bareMb},
-        {"text", &textMs, &textMb},
-        {"orfelik", &programMs, &programMb}};
+    const std::tuple<std::vector<double>*, std::vector<double>*> figures[] = {
+        {&bareMs, &bareMb}, {&textMs, &textMb}, {&programMs, &programMb}};
     const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}};
     for (int i = 0; i < runs; ++i) {
-        for (int mode : orders[i % 6]) {
-            const auto& [name, ms, mb] = modes[mode];
-            const Start start = startOnce(self, name);
+        for (int kind : orders[i % 6]) {
+            const auto& [ms, mb] = figures[kind];
+            const Start start = startOnce(programs[kind].first, programs[kind].second);
             ms->push_back(start.ms);
             mb->push_back(start.mb);
         }
     }
     // Medians of the figures; the ratios are the medians of each round's own.
     reportHeader();
-    for (auto [floorName, floorMs] : {std::pair{"a bare Qt window", &bareMs},
-                                      std::pair{"a bare Qt window with a label", &textMs}})
+    for (auto [floorName, floorMs] : {std::pair{"a main window, Qt Widgets alone", &bareMs},
+                                      std::pair{"the same with a label", &textMs}})
         reportRatio("exec to the painted main window", median(programMs), "ms", floorName,
                     median(*floorMs), medianRatio(programMs, *floorMs));
-    for (auto [floorName, floorMb] : {std::pair{"a bare Qt window", &bareMb},
-                                      std::pair{"a bare Qt window with a label", &textMb}})
+    for (auto [floorName, floorMb] : {std::pair{"a main window, Qt Widgets alone", &bareMb},
+                                      std::pair{"the same with a label", &textMb}})
         reportRatio("peak memory 1 s after the first paint", median(programMb), "MB", floorName,
                     median(*floorMb), medianRatio(programMb, *floorMb));
     return 0;

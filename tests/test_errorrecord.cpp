@@ -341,6 +341,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    leaveTheDesktop();
     if (argc == 4 && QByteArray(argv[1]) == "--append-worker") {
         QCoreApplication app(argc, argv);
         try {

@@ -7,6 +7,7 @@
 #include "ui/Top.h"
 #include "ui/Vic.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -285,6 +286,38 @@ private slots:
         script(answers);
         Form1->StartSpeed->click();
         QCOMPARE(fx->clock.nextSeed, quint32(draws));
+    }
+
+    // On a device that takes a sound's length to play it, each word has been
+    // heard to its end before its box, the beep, the reminder or the result
+    // comes up.
+    void eachWordEndsBeforeWhatFollowsIt()
+    {
+        fx->open(fx->makeDictionary("Слова", {"кошка", "собака", "нет"}, {"нет"}));
+        fx->playInRealTime();
+        QElapsedTimer sinceLastPlay;
+        fx->audio().onPlay = [&] { sinceLastPlay.start(); };
+        QStringList playingWhen;
+        const auto notePlaying = [&](const QString& when) {
+            // The sounds last 100 ms.
+            if (!fx->audio().playbackFinished() || sinceLastPlay.elapsed() < 100)
+                playingWhen << when;
+        };
+        script({{"кошка", {"кот", "кот", "=", "="}}});
+        beforeAnswer = [&] { notePlaying("box"); };
+        fx->script.modal["FormError"] = [&](QDialog&) {
+            notePlaying("reminder");
+            FormError->ButtonError->click();
+        };
+        fx->script.modal["VicForm"] = [&](QDialog& window) {
+            notePlaying("result");
+            window.close();
+        };
+        Form1->StartSpeed->click();
+        QCOMPARE(asked.size(), 5);
+        QCOMPARE(fx->script.texts("modal").count("VicForm"), 1);
+        QCOMPARE(playingWhen, QStringList{});
+        QCOMPARE(fx->script.texts("error"), QStringList{});
     }
 
     // Every term can come first and every term can come last, so the order

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "support/ProgramFixture.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QToolButton>
 
@@ -65,6 +66,35 @@ private slots:
         QVERIFY(!Form1->MediaPlayer->loaded());
         QCOMPARE(fx->script.texts("error"), QStringList{});
         QCOMPARE(fx->script.texts("warning"), QStringList{});
+    }
+
+    // On a device that takes a sound's length to play it, a term played from
+    // the list has been heard to its end when the key or click that played it
+    // is done, before the next command.
+    void aPlayEndsBeforeTheNextCommand_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addRow("arrow") << int(Qt::Key_Down);
+        QTest::addRow("Enter") << int(Qt::Key_Return);
+        QTest::addRow("click") << 0;
+    }
+    void aPlayEndsBeforeTheNextCommand()
+    {
+        QFETCH(int, key);
+        fx->playInRealTime();
+        Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(0, 0));
+        QElapsedTimer sincePlay;
+        fx->audio().onPlay = [&] { sincePlay.start(); };
+        if (key == 0) {
+            const QRect term = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(1, 0));
+            QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, term.center());
+        } else {
+            this->key(key);
+        }
+        QVERIFY(sincePlay.isValid());
+        QVERIFY(fx->audio().playbackFinished());
+        QVERIFY2(sincePlay.elapsed() >= 100, qPrintable(QString::number(sincePlay.elapsed())));
+        QVERIFY(!Form1->SoundFailed);
     }
 
     void aMissingSoundTakesItsTermOutOfTheDictionary()

@@ -3,6 +3,7 @@
 #include "media/AudioDevice.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -10,7 +11,8 @@
 
 // The one fake sound device of the tests, the benchmarks and the fuzzers. A
 // playback takes no time: it ends on the next turn of the event loop (at once
-// with setInstantPlayback). A capture delivers the frames set with
+// with setInstantPlayback, after the sound's own length with
+// setRealTimePlayback). A capture delivers the frames set with
 // setCaptureFrames (or setCaptureFill), all at its start.
 class FakeAudioDevice : public AudioDevice {
 public:
@@ -23,6 +25,9 @@ public:
     std::function<void()> onPlay;
 
     void setInstantPlayback(bool instant) { instant_ = instant; }
+    // A playback that lasts as long as its sound, as on a real device: it
+    // ends by a timer, however the event loop turns meanwhile.
+    void setRealTimePlayback(bool realTime) { realTime_ = realTime; }
     // A device that never says a playback has ended.
     void setEndlessPlayback(bool endless) { endless_ = endless; }
     // Off, the device keeps neither the sounds played nor the holds, only
@@ -64,6 +69,13 @@ public:
         const quint64 generation = ++generation_;
         if (endless_)
             return;
+        if (realTime_) {
+            QTimer::singleShot(current_->milliseconds(end - from), this, [this, generation, end] {
+                if (generation == generation_ && !finished_)
+                    finish(end);
+            });
+            return;
+        }
         if (instant_) {
             finish(end);
             return;
@@ -137,6 +149,7 @@ private:
     }
 
     bool instant_ = false;
+    bool realTime_ = false;
     bool endless_ = false;
     bool keepHistory_ = true;
     std::vector<float> script_;

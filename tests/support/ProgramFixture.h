@@ -95,6 +95,16 @@ struct ProgramFixture {
         Form1->N11Click();
     }
 
+    // From now on every device of the program plays each sound for as long
+    // as it lasts, as a real one does.
+    void playInRealTime()
+    {
+        for (FakeAudioDevice* device : devices_) {
+            device->setInstantPlayback(false);
+            device->setRealTimePlayback(true);
+        }
+    }
+
     // The main window's audio device (it is made first).
     FakeAudioDevice& audio() const { return *devices_.front(); }
 

@@ -8,6 +8,8 @@
 #include "ui/RecFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -400,6 +402,24 @@ private slots:
             verifyTemplateAndTakeFromStart();
         });
         QCOMPARE(audio->captureCount(), 2);
+    }
+
+    // On a device that takes a sound's length to play it, the template has
+    // been heard to its end before the window takes a press.
+    void theTemplateEndsBeforeTheWindowIsUp()
+    {
+        audio->setRealTimePlayback(true);
+        QElapsedTimer sincePlay;
+        audio->onPlay = [&] { sincePlay.start(); };
+        bool ended = false;
+        qint64 heardMs = 0;
+        execute([&] {
+            ended = audio->playbackFinished();
+            heardMs = sincePlay.elapsed();
+            run({Step::mousePress(), Step::mouseRelease(), Step::save()});
+        });
+        QVERIFY(ended);
+        QVERIFY2(heardMs >= templateFrames * 1000 / 22050, qPrintable(QString::number(heardMs)));
     }
 
     void saveWritesTemplateAndTake_data()

@@ -454,8 +454,12 @@ private slots:
         fx->open(dictFile);
         script({});
         beforeAnswer = [&] { QFile::remove(dictFile); };
+        fx->script.modal["VicForm"] = [](QDialog&) { VicForm->Button1->click(); };
         Form1->N22Click();
         QCOMPARE(fx->script.texts("error"), QStringList{"Cannot open file " + dictFile + "."});
+        // The result dialog closed, though its restore of the list failed.
+        QCOMPARE(fx->script.texts("modal").count("VicForm"), 1);
+        QCOMPARE(fx->script.leftOpen, QStringList{});
         QVERIFY(!VicForm->isVisible());
         QCOMPARE(Form1->DictFile, QString());
         QCOMPARE(Form1->terms(), QStringList{});

@@ -126,11 +126,15 @@ private slots:
             const qint64 size = oldLog.size() + LineFile::encode({newRow()}).size();
             std::optional<FileSizeLimit> full;
             beforeName = [&] { full.emplace(qint64(size * part)); };
+            fx->script.modal["VicForm"] = [](QDialog&) { VicForm->Button1->click(); };
             dictation(smallDict);
             full.reset();
             QCOMPARE(errors(), QStringList{"Cannot create file Top.top."});
             QCOMPARE(snapshot(fx->root.path()), before);
             QCOMPARE(Form1->terms(), (QStringList{"кошка", "собака"}));
+            // The result dialog was shown and its button closed it.
+            QCOMPARE(fx->script.texts("modal").count("VicForm"), 1);
+            QCOMPARE(fx->script.leftOpen, QStringList{});
             QVERIFY(!VicForm->isVisible());
             // The log is not left locked: the next result goes in at once.
             beforeName = nullptr;

@@ -44,6 +44,21 @@ private slots:
                                         << "a.Wav";
         QTest::addRow("none") << QStringList{"кот.wav"} << "кит.Wav"
                               << "";
+        // The same letters in their composed and decomposed forms name one
+        // sound: й as и + combining breve, ё as е + combining diaeresis.
+        QTest::addRow("decomposed on disk") << QStringList{"и\u0306од.wav"} << "йод.Wav"
+                                            << "и\u0306од.wav";
+        QTest::addRow("composed on disk") << QStringList{"йод.wav"} << "и\u0306од.Wav"
+                                          << "йод.wav";
+        QTest::addRow("decomposed, other case") << QStringList{"Е\u0308Ж.WAV"} << "ёж.Wav"
+                                                << "Е\u0308Ж.WAV";
+        QTest::addRow("the same form wins") << QStringList{"и\u0306од.wav", "йод.wav"} << "йод.Wav"
+                                            << "йод.wav";
+        QTest::addRow("the same form wins, decomposed")
+            << QStringList{"йод.wav", "и\u0306од.wav"} << "и\u0306од.Wav"
+            << "и\u0306од.wav";
+        QTest::addRow("a base letter alone is another name") << QStringList{"иод.wav"} << "йод.Wav"
+                                                             << "";
         QTest::addRow("slash") << QStringList{} << "../кот.Wav"
                                << "";
         QTest::addRow("empty") << QStringList{} << ""
@@ -100,6 +115,79 @@ private slots:
         touch("inner/x.wav");
         DeleteSoundFile("inner/x");
         QVERIFY(QFileInfo::exists("inner/x.wav"));
+    }
+
+    // Deleting a term's sound deletes it in whichever form its name was
+    // written, and the other form too, so no stale twin is left to be found.
+    void deletesTheSoundInEitherForm_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QStringList>("left");
+        QTest::addRow("decomposed on disk")
+            << QStringList{"и\u0306од.wav", "кот.wav"} << "йод" << QStringList{"кот.wav"};
+        QTest::addRow("composed on disk, decomposed term")
+            << QStringList{"йод.wav", "кот.wav"} << "и\u0306од" << QStringList{"кот.wav"};
+        QTest::addRow("both forms")
+            << QStringList{"и\u0306од.wav", "йод.wav"} << "йод" << QStringList{};
+        QTest::addRow("other letters stay")
+            << QStringList{"иод.wav"} << "йод" << QStringList{"иод.wav"};
+    }
+    void deletesTheSoundInEitherForm()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, term);
+        QFETCH(QStringList, left);
+        for (const QString& file : files)
+            touch(file);
+        DeleteSoundFile(term);
+        QCOMPARE(QDir().entryList(QDir::Files, QDir::Name), left);
+    }
+
+    // A folder named with the same letters in another form is the same
+    // dictionary to the user: it already exists.
+    void aDictionaryFolderExistsInEitherForm_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("made");
+        QTest::addRow("decomposed there") << "Е\u0308жики"
+                                          << "Ёжики" << false;
+        QTest::addRow("composed there") << "Ёжики"
+                                        << "Е\u0308жики" << false;
+        QTest::addRow("other letters") << "Ежики"
+                                       << "Ёжики" << true;
+    }
+    void aDictionaryFolderExistsInEitherForm()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, name);
+        QFETCH(bool, made);
+        QVERIFY(QDir().mkdir(existing));
+        QCOMPARE(MakeDictionaryFolder(name), made);
+        QCOMPARE(QDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), made ? 2 : 1);
+    }
+
+    // The sound a new recording of a term is saved as: its composed form.
+    void soundNamesAreComposed_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("decomposed й") << "и\u0306од"
+                                      << "йод.wav";
+        QTest::addRow("decomposed Ё") << "Е\u0308ж"
+                                      << "Ёж.wav";
+        QTest::addRow("composed") << "ёж"
+                                  << "ёж.wav";
+        QTest::addRow("a mark with no composed letter") << "мо\u0301ре"
+                                                        << "мо\u0301ре.wav";
+    }
+    void soundNamesAreComposed()
+    {
+        QFETCH(QString, term);
+        QFETCH(QString, name);
+        QCOMPARE(SoundFileName(term), name);
+        QCOMPARE(QFile::encodeName(SoundFileName(term)), name.toUtf8());
     }
 
     // The entry spared (the recording template) stays, whatever the case of

@@ -6,8 +6,27 @@
 
 #include <QTemporaryDir>
 
+Q_DECLARE_METATYPE(LineFile::Encoding)
+
 class LineFileTest : public QObject {
     Q_OBJECT
+
+    static QByteArray cp1251(const QString& text)
+    {
+        QStringEncoder encoder("windows-1251");
+        return encoder.encode(text);
+    }
+    // Every byte but CR, LF and NUL, in one line.
+    static QByteArray everyByteButBreaksAndNul()
+    {
+        QByteArray bytes;
+        for (int byte = 1; byte < 256; ++byte) {
+            if (byte != '\r' && byte != '\n')
+                bytes += char(byte);
+        }
+        return bytes;
+    }
+
 private slots:
     void readsLineBreaks_data()
     {
@@ -148,6 +167,118 @@ private slots:
         else if (kind.startsWith("sparse"))
             stays = "file";
         QCOMPARE(SpecialFiles::kindOf(path), stays);
+    }
+
+    // A file of valid UTF-8 holding any letter beyond ASCII, or one that starts
+    // with the UTF-8 byte-order mark, is UTF-8; everything else is
+    // Windows-1251, whose Russian text is practically never valid UTF-8.
+    void decidesTheEncoding_data()
+    {
+        using E = LineFile::Encoding;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<E>("encoding");
+        QTest::addRow("empty") << QByteArray() << E::Windows1251;
+        QTest::addRow("ASCII") << QByteArray("cat\r\ndog\r\n") << E::Windows1251;
+        QTest::addRow("Windows-1251") << cp1251("кошка\r\nЁлка\r\n") << E::Windows1251;
+        QTest::addRow("Windows-1251, capitals and ё") << cp1251("ЁЖИК ёж") << E::Windows1251;
+        QTest::addRow("UTF-8") << QString("кошка\r\nЁлка\r\n").toUtf8() << E::Utf8;
+        QTest::addRow("UTF-8, decomposed") << QString("и\u0306од\n").toUtf8() << E::Utf8;
+        QTest::addRow("UTF-8, one letter among ASCII")
+            << QByteArray("a\r\n\xc3\xa9\r\n") << E::Utf8;
+        QTest::addRow("BOM") << QByteArray("\xef\xbb\xbf") + QString("кот\r\n").toUtf8()
+                             << E::Utf8WithBom;
+        QTest::addRow("BOM, ASCII") << QByteArray("\xef\xbb\xbf"
+                                                  "cat")
+                                    << E::Utf8WithBom;
+        QTest::addRow("BOM alone") << QByteArray("\xef\xbb\xbf") << E::Utf8WithBom;
+        QTest::addRow("UTF-8 cut inside its last letter")
+            << QString("кот").toUtf8().chopped(1) << E::Windows1251;
+        QTest::addRow("overlong") << QByteArray("\xc0\xaf"
+                                                "abc")
+                                  << E::Windows1251;
+        QTest::addRow("surrogate") << QByteArray("\xed\xa0\x80") << E::Windows1251;
+        QTest::addRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << E::Windows1251;
+        QTest::addRow("UTF-8 up to a NUL")
+            << QString("кот").toUtf8() + QByteArray("\0\xff", 2) << E::Utf8;
+        QTest::addRow("letters only after a NUL")
+            << QByteArray("cat\0", 4) + QString("кот").toUtf8() << E::Windows1251;
+    }
+    void decidesTheEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(LineFile::Encoding, encoding);
+        QCOMPARE(LineFile::encodingOf(bytes), encoding);
+    }
+
+    void readsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addRow("composed") << QString("кошка\r\nЁлка").toUtf8()
+                                  << QStringList{"кошка", "Ёлка"};
+        QTest::addRow("decomposed, kept as written")
+            << QString("и\u0306од\nе\u0308ж\n").toUtf8() << QStringList{"и\u0306од", "е\u0308ж"};
+        QTest::addRow("BOM") << QByteArray("\xef\xbb\xbf") + QString("кот\r\n\r\nёж").toUtf8()
+                             << QStringList{"кот", "", "ёж"};
+        QTest::addRow("BOM, invalid inside")
+            << QByteArray("\xef\xbb\xbf") + QString("кот\r\n").toUtf8() + "\xff\r\n"
+            << QStringList{"кот", QString(QChar::ReplacementCharacter)};
+        QTest::addRow("letters beyond Windows-1251")
+            << QString("汉字 🐈\r\n").toUtf8() << QStringList{"汉字 🐈"};
+    }
+    void readsUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QCOMPARE(LineFile::decode(bytes), lines);
+    }
+
+    // Written back in the form it was read in: the lines not changed keep
+    // their bytes, every line ends in CR LF, a BOM stays in front.
+    void writesBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("added"); // a line appended before the write; none when empty
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray bom("\xef\xbb\xbf");
+        QTest::addRow("Windows-1251")
+            << cp1251("кошка\nЁлка") << "ёж" << cp1251("кошка\r\nЁлка\r\nёж\r\n");
+        QTest::addRow("Windows-1251, every byte") << everyByteButBreaksAndNul() + "\r\n"
+                                                  << "" << everyByteButBreaksAndNul() + "\r\n";
+        QTest::addRow("UTF-8") << QString("кошка\nЁлка").toUtf8() << "ёж"
+                               << QString("кошка\r\nЁлка\r\nёж\r\n").toUtf8();
+        QTest::addRow("UTF-8, decomposed kept")
+            << QString("и\u0306од\r\n").toUtf8() << "ёж" << QString("и\u0306од\r\nёж\r\n").toUtf8();
+        QTest::addRow("BOM") << bom + QString("кот\r\n").toUtf8() << "ёж"
+                             << bom + QString("кот\r\nёж\r\n").toUtf8();
+        QTest::addRow("BOM, ASCII, a letter added")
+            << bom + "cat\r\n"
+            << "ёж" << bom + QString("cat\r\nёж\r\n").toUtf8();
+        QTest::addRow("two BOMs, the second is text") << bom + bom + "cat\r\n"
+                                                      << "" << bom + bom + "cat\r\n";
+        QTest::addRow("ASCII, a letter added")
+            << QByteArray("cat\r\n") << "ёж" << cp1251("cat\r\nёж\r\n");
+    }
+    void writesBackAsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, added);
+        QFETCH(QByteArray, written);
+        LineFile::Encoding encoding{};
+        QStringList lines = LineFile::decode(bytes, &encoding);
+        if (!added.isEmpty())
+            lines << added;
+        QCOMPARE(LineFile::encode(lines, encoding), written);
+
+        // The same through a file.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("словарь.ttt");
+        Files::writeBytes(path, bytes);
+        lines = LineFile::load(path, &encoding);
+        if (!added.isEmpty())
+            lines << added;
+        LineFile::save(path, lines, encoding);
+        QCOMPARE(Files::readBytes(path), written);
     }
 
     void representableText_data()

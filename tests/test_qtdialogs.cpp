@@ -133,6 +133,15 @@ class QtDialogsTest : public QObject {
         }
     }
 
+    // One key whose text may be more than one character.
+    static void pressKey(QWidget* widget, const QString& text)
+    {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &release);
+    }
+
     static void showWindow(Dialogs& real, const QString& window, const QString& folder)
     {
         RecForm->HomeDir = Form1->HomeDir;
@@ -279,6 +288,51 @@ private slots:
         QCOMPARE(dialogs.inputBox("", "", ""), QString(255, u'я'));
     }
 
+    // Some input methods send й and ё as the base letter followed by its
+    // combining mark, one key each or both in one: the box holds the letter,
+    // and typing goes on after it.
+    void inputBoxComposesWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("keys"); // "<Home>", "<Right>" or a key's text
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("и, then the breve")
+            << "" << QStringList{"и", "\u0306", "о", "д"} << "йод" << false;
+        QTest::addRow("е, then the diaeresis")
+            << "" << QStringList{"е", "\u0308", "ж"} << "ёж" << false;
+        QTest::addRow("a capital, both in one key")
+            << "" << QStringList{"Е\u0308", "ж"} << "Ёж" << false;
+        QTest::addRow("the breve inside a word")
+            << "иод" << QStringList{"<Home>", "<Right>", "\u0306", "x"} << "йxод" << false;
+        QTest::addRow("the breve alone") << "" << QStringList{"\u0306", "о"} << "о" << true;
+        QTest::addRow("a stress mark") << "" << QStringList{"о", "\u0301"} << "о" << true;
+    }
+    void inputBoxComposesWhatIsTyped()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, result);
+        QFETCH(bool, refused);
+        QToolTip::hideText();
+        bool signShown = false;
+        whenShown<InputBox>({}, [&](InputBox* box) {
+            for (const QString& key : keys) {
+                if (key == "<Home>")
+                    QTest::keyClick(box->edit(), Qt::Key_Home);
+                else if (key == "<Right>")
+                    QTest::keyClick(box->edit(), Qt::Key_Right);
+                else
+                    pressKey(box->edit(), key);
+                signShown = signShown || QToolTip::isVisible();
+            }
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.inputBox("", "Введите термин:", value), result);
+        QCOMPARE(signShown, refused);
+        QToolTip::hideText();
+    }
+
     // What a paste through the clipboard leaves in the box. A line copied with
     // its line break keeps the line; a break or a NUL anywhere else, or a
     // character that Windows-1251 lacks, refuses the whole paste, and the box
@@ -361,6 +415,22 @@ private slots:
                                               << "menu"
                                               << "🐈\n"
                                               << "" << noSuchLetters;
+        // Text copied from where й and ё are stored decomposed arrives as the
+        // letters; a mark that makes no letter of Windows-1251 is refused.
+        QTest::addRow("decomposed letters") << ""
+                                            << "Ctrl+V"
+                                            << "и\u0306од и е\u0308ж"
+                                            << "йод и ёж"
+                                            << "";
+        QTest::addRow("decomposed, with its LF, in front of text") << "кот"
+                                                                   << "Home, Ctrl+V"
+                                                                   << "Е\u0308ж\n"
+                                                                   << "Ёжкот"
+                                                                   << "";
+        QTest::addRow("a stress mark") << ""
+                                       << "Ctrl+V"
+                                       << "мо\u0301ре"
+                                       << "" << noSuchLetters;
     }
     void inputBoxTakesOneLinePasted()
     {

@@ -34,7 +34,9 @@ QString Dictionary::templatePath() const
 
 QStringList Dictionary::load(const QString& path)
 {
-    onDisk_ = LineFile::load(path);
+    LineFile::Encoding encoding{};
+    onDisk_ = LineFile::load(path, &encoding);
+    encoding_ = encoding;
     onDiskBytes_.reset();
     return onDisk_;
 }
@@ -45,7 +47,7 @@ void Dictionary::save(const QString& path, const QStringList& lines)
     if (SameFile(path, templatePath()))
         throw Failure(QString("Cannot create file %1").arg(path));
     onDiskBytes_.reset();
-    LineFile::save(path, lines);
+    LineFile::save(path, lines, encoding_);
     onDisk_ = lines;
     // Kept so the next edit sees at the cost of a read, not of decoding the
     // file, that it is unchanged.
@@ -56,6 +58,7 @@ void Dictionary::close()
 {
     onDisk_.clear();
     onDiskBytes_.reset();
+    encoding_ = LineFile::Encoding::Windows1251;
 }
 
 std::optional<QStringList> Dictionary::changedOnDisk(const QString& path)
@@ -63,13 +66,16 @@ std::optional<QStringList> Dictionary::changedOnDisk(const QString& path)
     if (onDiskBytes_ && bytesOf(path, onDiskBytes_->size()) == onDiskBytes_)
         return std::nullopt;
     QStringList lines;
+    LineFile::Encoding encoding{};
     try {
-        lines = LineFile::load(path);
+        lines = LineFile::load(path, &encoding);
     } catch (const Failure&) {
         // Nothing there to keep: the command writes the list as it is, and the
         // save reports whether the file can be written.
         return std::nullopt;
     }
+    // Another program may have saved it in another encoding: it is kept.
+    encoding_ = encoding;
     if (lines == onDisk_)
         return std::nullopt;
     onDisk_ = lines;

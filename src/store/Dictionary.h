@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/LineFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -23,9 +25,9 @@ public:
     // The file's lines; "Cannot open file <path>" when it cannot be read, and
     // what was known of the file before stays.
     QStringList load(const QString& path);
-    // Writes lines as the whole file; "Cannot create file <path>" when it
-    // cannot be written or is the recording template, and then the file is
-    // left as it was.
+    // Writes lines as the whole file, in the encoding it was read in;
+    // "Cannot create file <path>" when it cannot be written or is the
+    // recording template, and then the file is left as it was.
     void save(const QString& path, const QStringList& lines);
     // Forgets the file: no dictionary is open.
     void close();
@@ -76,4 +78,7 @@ private:
     // The file's bytes as this copy last wrote them, when it did: comparing
     // them costs a read, where comparing the lines costs decoding the file.
     std::optional<QByteArray> onDiskBytes_;
+    // How the file's text is stored, as last read: a list a text editor saved
+    // as UTF-8 is written back so. A new file is Windows-1251.
+    LineFile::Encoding encoding_ = LineFile::Encoding::Windows1251;
 };

@@ -135,36 +135,95 @@ bool FitsNameLimit(const QString& folder, const QString& name)
     return QFile::encodeName(name).size() <= (limit > 0 ? limit : NAME_MAX);
 }
 
+namespace {
+
+// Whether an entry of that name is there, a dangling link included.
+bool isThere(const QString& name)
+{
+    return QFileInfo::exists(name) || QFileInfo(name).isSymLink();
+}
+
+// The name in its other Unicode forms, composed and decomposed, when they
+// differ from it.
+QStringList otherForms(const QString& name)
+{
+    QStringList forms;
+    for (const auto form : {QString::NormalizationForm_C, QString::NormalizationForm_D}) {
+        const QString other = name.normalized(form);
+        if (other != name && !forms.contains(other))
+            forms << other;
+    }
+    return forms;
+}
+
+} // namespace
+
 bool MakeDictionaryFolder(const QString& name)
 {
-    return IsPlainFileName(name) && QDir::current().mkdir(name);
+    if (!IsPlainFileName(name))
+        return false;
+    for (const QString& other : otherForms(name)) {
+        if (isThere(other))
+            return false;
+    }
+    return QDir::current().mkdir(name);
 }
 
 void DeleteSoundFile(const QString& term, const QString& spared)
 {
     const QString name = FindFile(term + ".wav");
-    if (!name.isEmpty() && (spared.isEmpty() || !SameEntry(name, spared)))
-        QFile::remove(name);
+    if (name.isEmpty())
+        return;
+    for (const QString& entry : QStringList{name} + otherForms(name)) {
+        if (spared.isEmpty() || !SameEntry(entry, spared))
+            QFile::remove(entry);
+    }
+}
+
+QString SoundFileName(const QString& term)
+{
+    return term.normalized(QString::NormalizationForm_C) + ".wav";
+}
+
+void RemoveOtherForms(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!isThere(path))
+        return;
+    for (const QString& other : otherForms(file.fileName())) {
+        const QString entry = file.dir().filePath(other);
+        if (isThere(entry) && !SameEntry(entry, path))
+            QFile::remove(entry);
+    }
 }
 
 QString FindFile(const QString& name)
 {
     if (!IsPlainFileName(name))
         return {};
-    const QDir folder = QDir::current();
-    if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
-        return name;
-    // Sounds are asked for as "term.Wav" and saved as "term.wav": try the
-    // extension in small letters before reading the whole folder.
-    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
-        const QString lowered = name.left(dot) + name.mid(dot).toLower();
-        if (lowered != name && (QFileInfo::exists(lowered) || QFileInfo(lowered).isSymLink()))
-            return lowered;
+    // Sounds are asked for as "term.Wav" and saved as "term.wav", and a term
+    // or its file may have its letters composed or decomposed: those names are
+    // tried before the whole folder is read.
+    QStringList tried{name};
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
+        tried << name.left(dot) + name.mid(dot).toLower();
+    for (const QString& form : QStringList(tried)) {
+        tried << otherForms(form);
     }
-    const QStringList entries =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& candidate : std::as_const(tried)) {
+        if (isThere(candidate))
+            return candidate;
+    }
+    const QStringList entries = QDir::current().entryList(QDir::AllEntries | QDir::Hidden |
+                                                          QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    const QString composed = name.normalized(QString::NormalizationForm_C);
+    for (const QString& entry : entries) {
+        if (entry.normalized(QString::NormalizationForm_C).compare(composed, Qt::CaseInsensitive) ==
+            0)
             return entry;
     }
     return {};

@@ -12,17 +12,30 @@ void EnterFolder(const QString& path);
 // The working folder as an absolute path.
 QString CurrentFolder();
 
-// Creates the folder name in the working folder; false when it exists, the
-// name is not a plain file name, or the system refuses.
+// Creates the folder name in the working folder; false when it exists (also
+// under the same letters in another Unicode form), the name is not a plain
+// file name, or the system refuses.
 bool MakeDictionaryFolder(const QString& name);
-// Deletes term + ".wav" in the working folder, unless it is the entry spared;
-// any failure is ignored.
+// Deletes term + ".wav" in the working folder (as FindFile finds it, and its
+// name in the other Unicode form too), unless it is the entry spared; any
+// failure is ignored.
 void DeleteSoundFile(const QString& term, const QString& spared = {});
 
+// The name a new recording of term is saved under: term + ".wav", its letters
+// composed (NFC), so й and ё are one letter each whatever form they were
+// typed or read in.
+QString SoundFileName(const QString& term);
+
 // The entry of the working folder whose name equals name without regard to
-// letter case (the exact name wins); empty when there is none or name is not
-// a plain file name.
+// letter case, or failing that is the same letters in another Unicode form
+// (й as и + combining breve, as file names made on a Mac or copied through
+// some tools are written); the exact name wins. Empty when there is none or
+// name is not a plain file name.
 QString FindFile(const QString& name);
+// Deletes the entries beside path whose names are path's name in another
+// Unicode form, once path itself is there: a recording just saved replaces
+// the old one under whichever form it was named.
+void RemoveOtherForms(const QString& path);
 
 // Whether name can stand for one entry of a folder: not empty, not "." or
 // "..", no "/" and no NUL.

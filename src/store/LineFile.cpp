@@ -13,16 +13,97 @@
 
 namespace LineFile {
 constexpr auto codepage = "windows-1251";
+constexpr QByteArrayView byteOrderMark("\xef\xbb\xbf");
 
-QString decodeText(const QByteArray& bytes)
+namespace {
+
+// The text part of file bytes: up to the first NUL.
+QByteArrayView textOf(QByteArrayView bytes)
 {
-    QByteArrayView raw(bytes);
-    if (const qsizetype nul = raw.indexOf('\0'); nul >= 0)
-        raw = raw.first(nul);
-    // One decoder run for the whole file: Windows-1251 is single-byte and keeps
-    // CR and LF, so the breaks stand where they stood in the bytes.
-    QStringDecoder decoder(codepage);
-    return decoder.decode(raw);
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul >= 0 ? bytes.first(nul) : bytes;
+}
+
+// A UTF-8 decoder that keeps a BOM inside the text as a character (the one in
+// front is taken off before) and reports a sequence cut at the end.
+QStringDecoder utf8Decoder()
+{
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom);
+}
+
+// Whether the bytes are well-formed UTF-8 holding a character beyond ASCII:
+// no overlong form, no surrogate, nothing beyond U+10FFFF, no sequence cut
+// short. A Windows-1251 file fails at its first letters, unread further.
+bool isUtf8BeyondAscii(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    bool beyondAscii = false;
+    while (p < end) {
+        const uchar lead = *p++;
+        if (lead < 0x80)
+            continue;
+        beyondAscii = true;
+        // The continuation bytes that follow, and the range of the first.
+        int more = 0;
+        uchar low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            more = 1;
+        else if (lead == 0xe0)
+            more = 2, low = 0xa0;
+        else if (lead == 0xed)
+            more = 2, high = 0x9f;
+        else if (lead >= 0xe1 && lead <= 0xef)
+            more = 2;
+        else if (lead == 0xf0)
+            more = 3, low = 0x90;
+        else if (lead == 0xf4)
+            more = 3, high = 0x8f;
+        else if (lead >= 0xf1 && lead <= 0xf3)
+            more = 3;
+        else
+            return false;
+        if (end - p < more || *p < low || *p > high)
+            return false;
+        for (const uchar* last = p + more; ++p < last;) {
+            if ((*p & 0xc0) != 0x80)
+                return false;
+        }
+    }
+    return beyondAscii;
+}
+
+} // namespace
+
+Encoding encodingOf(QByteArrayView bytes)
+{
+    const QByteArrayView text = textOf(bytes);
+    if (text.startsWith(byteOrderMark))
+        return Encoding::Utf8WithBom;
+    return isUtf8BeyondAscii(text) ? Encoding::Utf8 : Encoding::Windows1251;
+}
+
+QString decodeText(const QByteArray& bytes, Encoding* encoding)
+{
+    QByteArrayView raw = textOf(bytes);
+    const Encoding found = encodingOf(raw);
+    if (encoding)
+        *encoding = found;
+    // One decoder run for the whole file: both encodings keep CR and LF as
+    // single bytes of their own, so the breaks stand where they stood.
+    QString text;
+    if (found == Encoding::Windows1251) {
+        QStringDecoder decoder(codepage);
+        text = decoder.decode(raw);
+    } else {
+        if (found == Encoding::Utf8WithBom)
+            raw = raw.sliced(byteOrderMark.size());
+        // Behind a BOM, bytes that are no UTF-8 read as the replacement character.
+        QStringDecoder decoder = utf8Decoder();
+        text = decoder.decode(raw);
+    }
+    return text;
 }
 
 QList<QStringView> splitLines(QStringView text)
@@ -44,9 +125,9 @@ QList<QStringView> splitLines(QStringView text)
     return lines;
 }
 
-QStringList decode(const QByteArray& bytes)
+QStringList decode(const QByteArray& bytes, Encoding* encoding)
 {
-    const QString text = decodeText(bytes);
+    const QString text = decodeText(bytes, encoding);
     const QList<QStringView> views = splitLines(text);
     QStringList lines;
     lines.reserve(views.size());
@@ -55,10 +136,14 @@ QStringList decode(const QByteArray& bytes)
     return lines;
 }
 
-QByteArray encode(const QStringList& lines)
+QByteArray encode(const QStringList& lines, Encoding encoding)
 {
-    QStringEncoder encoder(codepage);
+    QStringEncoder encoder = encoding == Encoding::Windows1251
+                                 ? QStringEncoder(codepage)
+                                 : QStringEncoder(QStringConverter::Utf8);
     QByteArray bytes;
+    if (encoding == Encoding::Utf8WithBom)
+        bytes += byteOrderMark;
     for (const QString& line : lines) {
         bytes += encoder.encode(line);
         bytes += "\r\n";
@@ -83,18 +168,18 @@ QByteArray read(const QString& path)
     return bytes;
 }
 
-QStringList load(const QString& path)
+QStringList load(const QString& path, Encoding* encoding)
 {
     try {
-        return decode(read(path));
+        return decode(read(path), encoding);
     } catch (const std::bad_alloc&) {
         throw Failure(QString("Cannot open file %1").arg(path));
     }
 }
 
-void save(const QString& path, const QStringList& lines)
+void save(const QString& path, const QStringList& lines, Encoding encoding)
 {
-    write(path, {encode(lines)});
+    write(path, {encode(lines, encoding)});
 }
 
 void write(const QString& path, const QList<QByteArray>& parts)
@@ -118,6 +203,16 @@ void write(const QString& path, const QList<QByteArray>& parts)
     if (!file.flush() || (::fsync(file.handle()) != 0 && errno != EINVAL) || !file.commit())
         throw cannotCreate();
     SyncFolderOf(path);
+}
+
+QString composed(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+bool sameLetters(const QString& a, const QString& b)
+{
+    return a == b || composed(a) == composed(b);
 }
 
 bool representable(const QString& text)

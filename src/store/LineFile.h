@@ -5,18 +5,37 @@
 #include <QStringList>
 
 // The text format of dictionary files and the results log: Windows-1251 lines,
-// each written with CR LF.
+// each written with CR LF. A file a text editor saved as UTF-8 is read as
+// UTF-8 and written back so.
 namespace LineFile {
 
+// How a file's text is stored. The program writes new files in Windows-1251;
+// a file is written back in the encoding it was read in.
+enum class Encoding {
+    Windows1251,
+    Utf8,
+    Utf8WithBom, // UTF-8 behind the byte-order mark EF BB BF
+};
+// The encoding of file bytes (up to a NUL, where the text ends): UTF-8 with
+// its BOM when they start with one; UTF-8 when they are valid UTF-8 holding
+// any character beyond ASCII (Russian text in Windows-1251 practically never
+// is: its letters would have to come in pairs of a capital and a sign);
+// Windows-1251 otherwise, where an ASCII file is the same in both.
+Encoding encodingOf(QByteArrayView bytes);
+
 // Splits file bytes into lines: breaks at CR, LF or CR LF (LF CR is two
-// breaks); a NUL ends the text; a final break adds no empty line.
-QStringList decode(const QByteArray& bytes);
+// breaks); a NUL ends the text; a final break adds no empty line. The text is
+// decoded as encodingOf says, which *encoding is told when asked; letters
+// are kept in the form they were written in.
+QStringList decode(const QByteArray& bytes, Encoding* encoding = nullptr);
 // The same in two steps, for a reader that keeps views into one text: the
 // text up to a NUL, and its lines.
-QString decodeText(const QByteArray& bytes);
+QString decodeText(const QByteArray& bytes, Encoding* encoding = nullptr);
 QList<QStringView> splitLines(QStringView text);
-// Every line followed by CR LF; no lines give no bytes.
-QByteArray encode(const QStringList& lines);
+// Every line followed by CR LF, behind the BOM for Utf8WithBom; no lines give
+// no bytes but the BOM. A line decoded from the same encoding gets back its
+// own bytes.
+QByteArray encode(const QStringList& lines, Encoding encoding = Encoding::Windows1251);
 
 // The largest line file read. A dictionary of a million terms takes 13 MB and
 // a results log of a million rows 59 MB; this much text already costs close to
@@ -26,16 +45,22 @@ inline constexpr qint64 maxFileBytes = qint64(64) << 20;
 // The whole file's bytes; "Cannot open file %s" when it is no regular file,
 // is larger than maxFileBytes or cannot be read.
 QByteArray read(const QString& path);
-// Reads the whole file (see read) and splits it into lines.
-QStringList load(const QString& path);
+// Reads the whole file (see read) and splits it into lines (see decode).
+QStringList load(const QString& path, Encoding* encoding = nullptr);
 // Replaces the file atomically, then syncs its folder; in a folder where no
 // file can be created, writes the file itself in place. "Cannot create file
 // %s" when that fails or when something other than a regular file (a device,
 // a FIFO, a folder) stands there, and then the old file is left as it was.
-// A link is written through.
-void save(const QString& path, const QStringList& lines);
+// A link is written through. The lines are encoded as encode does.
+void save(const QString& path, const QStringList& lines, Encoding encoding = Encoding::Windows1251);
 // The same for bytes: writes the parts one after the other.
 void write(const QString& path, const QList<QByteArray>& parts);
+
+// The text with its letters composed (NFC): и + combining breve becomes й,
+// е + combining diaeresis ё.
+QString composed(const QString& text);
+// Whether two texts are the same letters, whichever form they are written in.
+bool sameLetters(const QString& a, const QString& b);
 
 // Whether the text survives a round trip through Windows-1251.
 bool representable(const QString& text);

@@ -63,8 +63,11 @@ QString rowDate(const QDate& date, const QLocale& locale)
 QString makeRow(const QString& date, const QString& name, int wordCount, int errorsTotal,
                 const QString& dictFile)
 {
+    // A file name made on a Mac has its letters decomposed; the log holds them
+    // as letters, which Windows-1251 can store, not as "?" for the marks.
     return date + u' ' + field(name) + QString(6, u' ') + field(QString::number(wordCount)) +
-           field(QString::number(errorsTotal)) + field(QFileInfo(dictFile).fileName());
+           field(QString::number(errorsTotal)) +
+           field(LineFile::composed(QFileInfo(dictFile).fileName()));
 }
 
 QStringList load(const QString& path)
@@ -76,14 +79,19 @@ void prepend(const QString& path, const QString& row)
 {
     const FileLock lock(path);
     QByteArray old = LineFile::read(path);
+    // The log stays in the encoding it is in, a BOM in front of it all.
+    const LineFile::Encoding encoding = LineFile::encodingOf(old);
     if (canonical(old)) {
-        LineFile::write(path, {LineFile::encode({row}), old});
+        if (encoding == LineFile::Encoding::Utf8WithBom)
+            LineFile::write(path, {LineFile::encode({row}, encoding), old.sliced(3)});
+        else
+            LineFile::write(path, {LineFile::encode({row}, encoding), old});
         return;
     }
     QStringList rows = LineFile::decode(old);
     old.clear();
     rows.prepend(row);
-    LineFile::write(path, {LineFile::encode(rows)});
+    LineFile::write(path, {LineFile::encode(rows, encoding)});
 }
 
 void clear(const QString& path)

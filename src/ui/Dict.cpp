@@ -715,7 +715,7 @@ void TForm1::recordTerm(const QString& term)
     TRecForm& recorder = windows().RecForm;
     recorder.HomeDir = HomeDir;
     recorder.DictDir = DictDir;
-    recorder.TargetName = term + ".wav";
+    recorder.TargetName = SoundFileName(term);
     recorder.Execute();
 }
 
@@ -725,7 +725,7 @@ QString TForm1::askTerm()
     // recording: it is refused and asked again.
     for (;;) {
         const QString term = dialogs_.inputBox("", "Введите термин:", "");
-        if (term.isEmpty() || FitsNameLimit(DictDir, term + ".wav"))
+        if (term.isEmpty() || FitsNameLimit(DictDir, SoundFileName(term)))
             return term;
         dialogs_.warning("Термин слишком длинный для имени звукового файла!");
     }

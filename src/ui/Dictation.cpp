@@ -1,5 +1,7 @@
 #include "ui/Dictation.h"
 
+#include "store/LineFile.h"
+
 #include <QRandomGenerator>
 
 // The counters and the pick are plain ints on purpose. Kept to 8 bits they
@@ -21,7 +23,7 @@ Dictation::Outcome Dictation::run(QStringList& terms) const
         QString answer;
         do {
             answer = calls_.play(term) ? calls_.ask() : term;
-            if (answer != term && !answer.isEmpty()) {
+            if (!LineFile::sameLetters(answer, term) && !answer.isEmpty()) {
                 if (answer == "0")
                     return outcome;
                 ++errorsOnWord;
@@ -31,7 +33,7 @@ Dictation::Outcome Dictation::run(QStringList& terms) const
                 if (errorsOnWord > 1)
                     calls_.remind(term);
             }
-        } while (answer != term);
+        } while (!LineFile::sameLetters(answer, term));
 
         if (errorsOnWord == 0)
             terms.removeAt(pick);

@@ -10,7 +10,10 @@
 // It draws a term, has it played and asks for it; a wrong answer beeps and
 // counts, from the second wrong try on the same word the reminder shows it,
 // a word that needed any wrong try comes back later, and "0" abandons the
-// test. It knows nothing of windows: the program hands it five calls.
+// test. An answer is right when it is the term's letters exactly, case and
+// blanks included, whether they are written composed or decomposed (й or
+// и + combining breve). It knows nothing of windows: the program hands it
+// five calls.
 class Dictation {
 public:
     struct Calls {

@@ -47,13 +47,17 @@ public:
             refused_("Можно ввести только одну строку.");
             return Invalid;
         }
-        const QString line = input.left(end) + input.mid(cursor);
+        // Some input methods send й and ё as the base letter followed by its
+        // combining mark, and text copied from elsewhere may hold them so: the
+        // field takes them as the letters they are, the cursor after them.
+        const QString before = LineFile::composed(input.left(end));
+        const QString line = LineFile::composed(before + input.mid(cursor));
         if (!LineFile::representable(line)) {
             refused_("Такие знаки ввести нельзя.");
             return Invalid;
         }
         input = line;
-        cursor = end;
+        cursor = int(std::min(before.size(), line.size()));
         return Acceptable;
     }
 

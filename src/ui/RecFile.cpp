@@ -342,6 +342,7 @@ void TRecForm::OKButtonClick()
                 throw Failure(QString("Cannot save sound file %1: It is the recording template")
                                   .arg(MP->fileName()));
             MP->save();
+            RemoveOtherForms(MP->fileName());
         });
     }
     setTakeMade(false);

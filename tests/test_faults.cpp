@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QToolButton>
+#include <cstring>
 #include <sys/stat.h>
 
 // Faults of the disk and of the files under the program's feet: each leaves
@@ -158,14 +159,53 @@ private slots:
                 player.save();
                 QFAIL("the save succeeded");
             } catch (const Failure& error) {
-                QVERIFY2(error.message().startsWith("Cannot save sound file " + file + ": "),
-                         qPrintable(error.message()));
+                // The cause is the system's, not a later step's nor the library's.
+                QCOMPARE(error.message(), "Cannot save sound file " + file + ": " +
+                                              QString::fromLocal8Bit(std::strerror(EFBIG)));
             }
             QCOMPARE(snapshot(fx->root.path()), before);
             player.save();
             QCOMPARE(SoundData::load(file).frames(), frames);
         }
         QVERIFY(Form1->isVisible());
+    }
+
+    // A recording saved on a disk that fails says why, in the words of the
+    // system, whether the take is written in one go or as it comes; the term
+    // stays without a sound, and the next save works.
+    void aRecordingThatCannotBeSavedSaysWhy_data()
+    {
+        QTest::addColumn<int>("templateFrames");
+        QTest::addRow("short") << 441;
+        QTest::addRow("long") << 100000;
+    }
+    void aRecordingThatCannotBeSavedSaysWhy()
+    {
+        QFETCH(int, templateFrames);
+        ProgramFixture::writeSound(fx->home + "/Nado.wav", templateFrames);
+        fx->open(smallDict);
+        const QString sound = QFileInfo(smallDict).path() + "/мышь.wav";
+        bool full = true;
+        fx->script.modal["RecForm"] = [&](QDialog& window) {
+            auto* rec = window.findChild<QPushButton*>("RecButton");
+            QTest::mousePress(rec, Qt::LeftButton);
+            QTest::mouseRelease(rec, Qt::LeftButton);
+            std::optional<FileSizeLimit> limit;
+            if (full)
+                limit.emplace(10);
+            window.findChild<QPushButton*>("OKButton")->click();
+        };
+        fx->script.inputs = {QString("мышь")};
+        Form1->AddTerm->click();
+        QCOMPARE(errors(), QStringList{"Cannot save sound file " + sound + ": " +
+                                       QString::fromLocal8Bit(std::strerror(EFBIG)) + "."});
+        QVERIFY(!QFileInfo::exists(sound));
+        QCOMPARE(Form1->terms().last(), "мышь");
+        full = false;
+        fx->script.inputs = {QString("мышь")};
+        Form1->AddTerm->click();
+        QCOMPARE(errors().size(), 1);
+        QVERIFY(QFileInfo(sound).size() > 44);
     }
 
     // Folders the program may not write to (as user nobody when run by root).

@@ -405,7 +405,10 @@ private slots:
 
         const FifoGuard guard(kind == "fifo" ? failed : QString());
         openThroughTheButton(failed);
-        QCOMPARE(errors(), QStringList{"Cannot open file " + failed + "."});
+        QCOMPARE(errors(),
+                 QStringList{(kind.startsWith("sparse") ? "File " + failed + " is too large"
+                                                        : "Cannot open file " + failed) +
+                             "."});
         QCOMPARE(Form1->expanded(), false);
         QCOMPARE(Form1->DictFile, dictFile);
         QCOMPARE(Form1->DictDir, folder);

@@ -123,7 +123,8 @@ private slots:
     }
 
     // Anything but a regular file of a sane size: reading gives "Cannot open
-    // file", at once; writing gives "Cannot create file" and leaves it there.
+    // file" ("File ... is too large" for a file over the bound), at once;
+    // writing gives "Cannot create file" and leaves it there.
     void refusesWhatIsNoRegularFile_data()
     {
         QTest::addColumn<QString>("kind"); // see SpecialFiles::make
@@ -158,7 +159,12 @@ private slots:
                 LineFile::load(path);
             QFAIL("a file that is none was used");
         } catch (const Failure& e) {
-            QCOMPARE(e.message(), (write ? "Cannot create file " : "Cannot open file ") + path);
+            // A file too large is named as such.
+            const QString expected =
+                kind.startsWith("sparse")
+                    ? "File " + path + " is too large"
+                    : (write ? "Cannot create file " : "Cannot open file ") + path;
+            QCOMPARE(e.message(), expected);
         }
         QCOMPARE(snapshot(dir.path()), before);
         QString stays = kind == "device" ? "char device" : kind;

@@ -5,6 +5,7 @@
 #include "support/FixedClock.h"
 
 #include "store/Failure.h"
+#include "store/LineFile.h"
 #include "store/ResultsLog.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Error.h"
@@ -131,6 +132,43 @@ private slots:
         QCOMPARE(script.calls[2].kind, "modal");
         QCOMPARE(summary, "Слов - 12. Ошибок - 3");
         QVERIFY(!QFileInfo::exists(ResultsLog::fileName));
+    }
+
+    // A log over the read bound says so, not that it cannot be opened; the
+    // log stays as it was and the result stays on screen to be noted by hand.
+    void resultOverATooLargeLogSaysSoAndShowsSummary()
+    {
+        {
+            QFile log(ResultsLog::fileName);
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            QVERIFY(log.resize(LineFile::maxFileBytes + 1));
+        }
+        ScriptedDialogs script;
+        script.inputs = {"Иван"};
+        QString summary;
+        bool shown = false;
+        script.modal["VicForm"] = [&](QDialog& window) {
+            summary = window.findChild<QLabel*>("Label1")->text();
+            shown = window.isVisible();
+            window.close();
+        };
+        TVicForm form(script);
+        form.WordCount = 12;
+        form.ErrorsTotal = 3;
+        form.DictFile = "животные.ttt";
+        form.Execute();
+
+        QCOMPARE(script.texts("error"), QStringList{"File Top.top is too large."});
+        QCOMPARE(script.calls.back().kind, "modal");
+        QVERIFY(shown);
+        QCOMPARE(summary, "Слов - 12. Ошибок - 3");
+        QCOMPARE(QFileInfo(ResultsLog::fileName).size(), LineFile::maxFileBytes + 1);
+
+        // The results window says the same.
+        script.calls.clear();
+        TTopForm top(script);
+        top.Execute();
+        QCOMPARE(script.texts("error"), QStringList{"File Top.top is too large."});
     }
 
     void resultCloseRestoresTerms_data()

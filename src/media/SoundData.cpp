@@ -38,13 +38,24 @@ using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 // libsndfile writes through the Qt file so that QSaveFile does the atomic
 // replace. Writing WAV only seeks and writes; reads are refused.
+struct WriteTarget {
+    QIODevice* device;
+    // The system's reason for the first write that failed, 0 while none has.
+    // Qt keeps only "Unknown error" for it, and libsndfile then stops with
+    // "No Error" of its own.
+    int failure = 0;
+};
+QIODevice* deviceOf(void* user)
+{
+    return static_cast<WriteTarget*>(user)->device;
+}
 sf_count_t ioLength(void* user)
 {
-    return static_cast<QIODevice*>(user)->size();
+    return deviceOf(user)->size();
 }
 sf_count_t ioSeek(sf_count_t offset, int whence, void* user)
 {
-    auto* device = static_cast<QIODevice*>(user);
+    QIODevice* device = deviceOf(user);
     qint64 target = offset;
     if (whence == SEEK_CUR)
         target += device->pos();
@@ -60,13 +71,26 @@ sf_count_t ioRead(void*, sf_count_t, void*)
 }
 sf_count_t ioWrite(const void* data, sf_count_t bytes, void* user)
 {
-    const qint64 written =
-        static_cast<QIODevice*>(user)->write(static_cast<const char*>(data), bytes);
-    return written < 0 ? 0 : written;
+    auto* target = static_cast<WriteTarget*>(user);
+    const char* const from = static_cast<const char*>(data);
+    // A write cut short (the disk filling up under it) is followed by one for
+    // the rest, which fails with the system's reason.
+    sf_count_t written = 0;
+    while (written < bytes) {
+        errno = 0;
+        const qint64 now = target->device->write(from + written, bytes - written);
+        if (now <= 0) {
+            if (target->failure == 0)
+                target->failure = errno != 0 ? errno : EIO;
+            break;
+        }
+        written += now;
+    }
+    return written;
 }
 sf_count_t ioTell(void* user)
 {
-    return static_cast<QIODevice*>(user)->pos();
+    return deviceOf(user)->pos();
 }
 
 } // namespace
@@ -160,6 +184,14 @@ void SoundData::save(const QString& path) const
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw fail(out.errorString());
+    // Every step after a write the disk refused fails for that one: the
+    // first failure of the file is the cause.
+    WriteTarget written{&out};
+    const auto causeOr = [&](const QString& otherwise) {
+        if (written.failure != 0)
+            return systemCause(written.failure);
+        return out.error() != QFileDevice::NoError ? out.errorString() : otherwise;
+    };
 
     SF_INFO info{};
     info.channels = channels_;
@@ -168,19 +200,24 @@ void SoundData::save(const QString& path) const
     if (!sf_format_check(&info))
         throw fail("Unsupported sound format");
     SF_VIRTUAL_IO io{ioLength, ioSeek, ioRead, ioWrite, ioTell};
-    SndfileHandle file(sf_open_virtual(&io, SFM_WRITE, &info, &out));
+    SndfileHandle file(sf_open_virtual(&io, SFM_WRITE, &info, &written));
     if (!file)
-        throw fail(libraryCause(nullptr));
+        throw fail(causeOr(libraryCause(nullptr)));
     // Recorded samples may overshoot full scale; clip rather than wrap.
     sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if (sf_writef_float(file.get(), samples_.data(), frames()) != frames())
-        throw fail(libraryCause(file.get()));
+        throw fail(causeOr(libraryCause(file.get())));
     const int closed = sf_close(file.release());
     if (closed != 0)
-        throw fail(QString::fromUtf8(sf_error_number(closed)));
-    // The commit would ignore a failure to write out what is still buffered.
-    if (!out.flush() || out.error() != QFileDevice::NoError || !out.commit())
-        throw fail(out.errorString());
+        throw fail(causeOr(QString::fromUtf8(sf_error_number(closed))));
+    // The commit would ignore a failure to write out what is still buffered,
+    // and a failure to sync: a disk that fails then has not kept the sound.
+    if (!out.flush() || out.error() != QFileDevice::NoError)
+        throw fail(causeOr(systemCause(EIO)));
+    if (::fsync(out.handle()) != 0 && errno != EINVAL)
+        throw fail(systemCause(errno));
+    if (!out.commit())
+        throw fail(causeOr(out.errorString()));
     if (fresh) {
         if (::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) !=
             0)

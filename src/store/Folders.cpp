@@ -33,8 +33,10 @@ QString IoErrorText(int errnoValue)
     }
 }
 
-int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause)
+int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     const auto refuse = [&](const QString& why) {
         if (cause)
             *cause = why;
@@ -53,9 +55,11 @@ int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause)
         why = "Is a directory";
     else if (!S_ISREG(status.st_mode))
         why = "Not a regular file";
-    else if (status.st_size > maxBytes)
+    else if (status.st_size > maxBytes) {
         why = "File too large";
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        if (tooLarge)
+            *tooLarge = true;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
     else
         return fd;

@@ -46,9 +46,11 @@ bool IsPlainFileName(const QString& name);
 bool FitsNameLimit(const QString& folder, const QString& name);
 // Opens path (following links) for reading when it is a regular file of at
 // most maxBytes; -1 otherwise, with the reason in *cause when asked: the
-// system's text, "Is a directory", "Not a regular file" or "File too large".
+// system's text, "Is a directory", "Not a regular file" or "File too large",
+// and in *tooLarge whether it was the size.
 // Never waits: a FIFO or a device is refused before it is read.
-int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause = nullptr);
+int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause = nullptr,
+                    bool* tooLarge = nullptr);
 // Whether path (following links) names something other than a regular file:
 // a folder, a FIFO, a device, a socket. False when nothing is there.
 bool IsSpecialFile(const QString& path);

@@ -154,17 +154,22 @@ QByteArray encode(const QStringList& lines, Encoding encoding)
 QByteArray read(const QString& path)
 {
     const auto cannotOpen = [&] { return Failure(QString("Cannot open file %1").arg(path)); };
+    // It opens; it is only more than the program reads.
+    const auto tooLarge = [&] { return Failure(QString("File %1 is too large").arg(path)); };
     QFile file;
-    const int fd = OpenRegularFile(path, maxFileBytes);
+    bool overBound = false;
+    const int fd = OpenRegularFile(path, maxFileBytes, nullptr, &overBound);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
-        throw cannotOpen();
+        throw overBound ? tooLarge() : cannotOpen();
     }
     QByteArray bytes = file.readAll();
-    // The file may have grown since it was measured.
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileBytes)
+    if (file.error() != QFileDevice::NoError)
         throw cannotOpen();
+    // The file may have grown since it was measured.
+    if (bytes.size() > maxFileBytes)
+        throw tooLarge();
     return bytes;
 }
 

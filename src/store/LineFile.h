@@ -42,8 +42,9 @@ QByteArray encode(const QStringList& lines, Encoding encoding = Encoding::Window
 // a gigabyte once split into lines.
 inline constexpr qint64 maxFileBytes = qint64(64) << 20;
 
-// The whole file's bytes; "Cannot open file %s" when it is no regular file,
-// is larger than maxFileBytes or cannot be read.
+// The whole file's bytes; "File %s is too large" when it is larger than
+// maxFileBytes, "Cannot open file %s" when it is no regular file or cannot be
+// read.
 QByteArray read(const QString& path);
 // Reads the whole file (see read) and splits it into lines (see decode).
 QStringList load(const QString& path, Encoding* encoding = nullptr);

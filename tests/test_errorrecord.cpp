@@ -111,6 +111,42 @@ private slots:
         QCOMPARE(record.entries()[0].typed.toString(), QString("е ж"));
     }
 
+    // A term of a dictionary saved as UTF-8 may hold what Windows-1251 has
+    // not (a stress mark, a letter of another script): the record then goes
+    // over to UTF-8 whole, so the term is found again and counted; a record
+    // in UTF-8 stays so.
+    void termsBeyondWindows1251AreRecordedAsTheyAre_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // "none" for no record
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QByteArray>("after");
+        const QString old = "2026-01-01 10:00\tА\tйод\tиод";
+        const QString added = "2026-12-20 12:05\tИван\tкафе\u0301\tкафе";
+        QTest::addRow("no record")
+            << QByteArray("none") << "кафе\u0301" << (added + "\r\n").toUtf8();
+        QTest::addRow("a Windows-1251 record")
+            << cp1251(old + "\r\n") << "кафе\u0301" << (old + "\r\n" + added + "\r\n").toUtf8();
+        QTest::addRow("a UTF-8 record, a term Windows-1251 has")
+            << (old + "\r\n").toUtf8() << "ёж"
+            << (old + "\r\n" + "2026-12-20 12:05\tИван\tёж\tкафе\r\n").toUtf8();
+        QTest::addRow("a UTF-8 record with its BOM")
+            << "\xef\xbb\xbf" + (old + "\r\n").toUtf8() << "кафе\u0301"
+            << "\xef\xbb\xbf" + (old + "\r\n" + added + "\r\n").toUtf8();
+    }
+    void termsBeyondWindows1251AreRecordedAsTheyAre()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, term);
+        QFETCH(QByteArray, after);
+        if (before != "none")
+            writeBytes(path_, before);
+        ErrorRecord::append(path_, noon, "Иван", {{term, "кафе"}});
+        QCOMPARE(readBytes(path_), after);
+        const auto record = ErrorRecord::Record::load(path_);
+        QCOMPARE(summary(ErrorRecord::hardWords(record.entries(), {term}, {})),
+                 QStringList{term + ":1:1:кафе=1"});
+    }
+
     void keepsWhatIsThereAndAddsBehindIt_data()
     {
         QTest::addColumn<QByteArray>("before");

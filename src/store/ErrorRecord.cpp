@@ -123,7 +123,6 @@ void append(const QString& path, const QDateTime& when, const QString& learner,
     QStringList lines;
     for (const WrongTry& wrongTry : wrongTries)
         lines.append(makeLine(when, learner, wrongTry));
-    const QByteArray added = LineFile::encode(lines);
 
     const FileLock lock(path);
     QByteArray old;
@@ -135,6 +134,18 @@ void append(const QString& path, const QDateTime& when, const QString& learner,
             throw Failure(QString("Cannot create file %1").arg(path));
         }
     }
+    // The record stays in the encoding it is in. A term that Windows-1251
+    // cannot hold (from a dictionary saved as UTF-8) would be recorded as "?"
+    // and never found again: the record then goes over to UTF-8 whole.
+    LineFile::Encoding encoding = LineFile::encodingOf(old);
+    if (encoding == LineFile::Encoding::Windows1251 &&
+        !std::all_of(lines.cbegin(), lines.cend(), LineFile::representable)) {
+        encoding = LineFile::Encoding::Utf8;
+        old = LineFile::encode(LineFile::decode(old), encoding);
+    }
+    // The BOM, if any, is in front of the old lines already.
+    const QByteArray added = LineFile::encode(
+        lines, encoding == LineFile::Encoding::Windows1251 ? encoding : LineFile::Encoding::Utf8);
     // Past the bound the record could no longer be read back; nothing is cut
     // from it without the teacher knowing, so the new lines are refused.
     if (old.size() + added.size() > LineFile::maxFileBytes)

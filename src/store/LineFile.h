@@ -19,7 +19,8 @@ enum class Encoding {
 // The encoding of file bytes (up to a NUL, where the text ends): UTF-8 with
 // its BOM when they start with one; UTF-8 when they are valid UTF-8 holding
 // any character beyond ASCII (Russian text in Windows-1251 practically never
-// is: its letters would have to come in pairs of a capital and a sign);
+// is: every letter would have to be followed by one to three signs such as
+// Ё, ё or №);
 // Windows-1251 otherwise, where an ASCII file is the same in both.
 Encoding encodingOf(QByteArrayView bytes);
 

@@ -451,6 +451,24 @@ private slots:
             QVERIFY(shown.last().contains("Пётр"));
     }
 
+    // A dictionary whose folder and file are named with decomposed letters
+    // opens when its path is typed with the letters composed, and it is that
+    // file, not a new one beside it, that an edit writes.
+    void aDictionaryTypedInTheOtherFormOpens()
+    {
+        const QString onDisk = makeDictionary("Е\u0308жики", cp1251("кот\r\n"), {"кот.wav"});
+        fx->open(fx->dictionaries + "/Ёжики/Ёжики.ttt");
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(Form1->terms(), QStringList{"кот"});
+        QCOMPARE(Form1->DictFile, onDisk);
+        QCOMPARE(Form1->DictDir, QFileInfo(onDisk).path());
+        fx->script.inputs = {QString("ёж")};
+        recordEachTerm();
+        Form1->AddTerm->click();
+        QCOMPARE(ProgramFixture::readFile(onDisk), cp1251("кот\r\nёж\r\n"));
+        QCOMPARE(entries(fx->dictionaries), QStringList{"Е\u0308жики"});
+    }
+
     // A dictionary whose file name has decomposed letters gets its name into
     // the results log as letters, not as question marks.
     void aDecomposedDictionaryNameIsLoggedAsLetters()

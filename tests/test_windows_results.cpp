@@ -534,6 +534,19 @@ private slots:
         QCOMPARE(script.calls.back().caption, "Запомни!!!");
     }
 
+    // A term of a UTF-8 list may hold й and ё decomposed: the width counts
+    // the letters, not the letters and their marks.
+    void reminderCountsLettersNotTheirMarks()
+    {
+        const QString term = QString("и\u0306").repeated(5) + QString("е\u0308").repeated(5);
+        ScriptedDialogs script;
+        TFormError form(script);
+        form.Remind(term);
+        QCOMPARE(form.frameGeometry().width(), 120);
+        QCOMPARE(form.ButtonError->geometry(), QRect(22, 40, 75, 25));
+        QCOMPARE(form.LabelError->text(), term);
+    }
+
     // The reminder shows the term as it is spelt, tags and all: the learner
     // must see the very word.
     void reminderShowsMarkupAsTyped_data()

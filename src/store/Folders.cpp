@@ -189,6 +189,27 @@ QString SoundFileName(const QString& term)
     return term.normalized(QString::NormalizationForm_C) + ".wav";
 }
 
+QString PathAsOnDisk(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (isThere(absolute))
+        return absolute;
+    QString found;
+    for (const QString& part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        QString next = found + '/' + part;
+        if (!isThere(next)) {
+            for (const QString& other : otherForms(part)) {
+                if (isThere(found + '/' + other)) {
+                    next = found + '/' + other;
+                    break;
+                }
+            }
+        }
+        found = next;
+    }
+    return isThere(found) ? found : absolute;
+}
+
 void RemoveOtherForms(const QString& path)
 {
     const QFileInfo file(path);

@@ -32,6 +32,11 @@ QString SoundFileName(const QString& term);
 // some tools are written); the exact name wins. Empty when there is none or
 // name is not a plain file name.
 QString FindFile(const QString& name);
+// The absolute path as it stands on disk when some of its folders or its file
+// are named there with the same letters in the other Unicode form (a path
+// typed with й for a folder made on a Mac); the path itself when it is there
+// as it is, or not there in any form.
+QString PathAsOnDisk(const QString& path);
 // Deletes the entries beside path whose names are path's name in another
 // Unicode form, once path itself is there: a recording just saved replaces
 // the old one under whichever form it was named.

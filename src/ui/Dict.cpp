@@ -656,7 +656,8 @@ void TForm1::N11Click()
 {
     Collapse();
     if (const std::optional<QString> chosen = dialogs_.openDictionary(DictFile)) {
-        const QFileInfo file(QFileInfo(*chosen).absoluteFilePath());
+        // A name typed with й or ё opens the file named with them decomposed.
+        const QFileInfo file(PathAsOnDisk(*chosen));
         // Like the system's open dialog, picking a file moves the working
         // folder to the file's folder; the dictionary's sounds are found there,
         // beside the file itself when it was picked through a link.

@@ -1,5 +1,6 @@
 #include "ui/Error.h"
 
+#include "store/LineFile.h"
 #include "ui/Dialogs.h"
 #include "ui/Fit.h"
 #include "ui/WindowGeometry.h"
@@ -69,7 +70,8 @@ void TFormError::Remind(const QString& term)
 
 void TFormError::fitWidth()
 {
-    setOuterWidth(12 * static_cast<int>(LabelError->text().size()));
+    // Twelve pixels a letter: й and ё of a UTF-8 list may come decomposed.
+    setOuterWidth(12 * static_cast<int>(LineFile::composed(LabelError->text()).size()));
     const int least = ButtonError->width() + 10;
     if (outerWidth() < least)
         setOuterWidth(ButtonError->width() + 20);

@@ -35,7 +35,7 @@ QByteArray utf8(const QString& text)
 // event each, then Enter; every other pause goes to the script.
 class TypingDialogs : public RelayDialogs {
 public:
-    using RelayDialogs::RelayDialogs;
+    explicit TypingDialogs(Dialogs& others) : RelayDialogs(others) {}
     std::deque<QStringList> keys; // the keys for each box in turn
     QStringList prompts;          // what each box asked
 
@@ -80,7 +80,8 @@ private:
         poll->start(5);
     }
 
-    QtDialogs real_;
+    CountingBeeper refusals_;
+    QtDialogs real_{refusals_};
 };
 
 } // namespace
@@ -435,7 +436,7 @@ private slots:
         QCOMPARE(fx->script.texts("error"), QStringList{});
 
         const QString row =
-            ResultsLog::makeRow(ResultsLog::rowDate(QDate::currentDate()), "Иван", 1, 0, dictFile);
+            ResultsLog::makeRow(ResultsLog::rowDate(fx->clock.time.date()), "Иван", 1, 0, dictFile);
         const QByteArray newRow = utf8 ? ::utf8(row + "\r\n") : cp1251(row + "\r\n");
         QByteArray rest = log.mid(before.size());
         if (!rest.endsWith("\r\n"))

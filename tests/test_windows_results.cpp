@@ -152,7 +152,7 @@ private slots:
             shown = window.isVisible();
             window.close();
         };
-        TVicForm form(script);
+        TVicForm form(script, clock_);
         form.WordCount = 12;
         form.ErrorsTotal = 3;
         form.DictFile = "животные.ttt";

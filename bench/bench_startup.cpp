@@ -15,9 +15,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QWidget>
 #include <QFileInfo>
 #include <QProcess>
+#include <QWidget>
 #include <cstdio>
 #include <tuple>
 #include <utility>

@@ -405,6 +405,25 @@ private slots:
         QCOMPARE(firstResultRow().mid(11).simplified(), QString("Иван 1000 0 Много.ttt"));
     }
 
+    // Without an output the dictation says so at its first word only, and
+    // asks and counts as usual; the next dictation says it again.
+    void withoutAnOutputADictationSaysSoOnce()
+    {
+        fx->audio().setOutputMissing(true);
+        fx->open(fx->makeDictionary("Слова", {"кошка", "мышь"}));
+        const QStringList once{"Звук не слышен: нет устройства вывода."};
+        script({"кот"});
+        Form1->N22Click();
+        QCOMPARE(asked.size(), 4);
+        QCOMPARE(fx->beeps.count, 1);
+        QCOMPARE(fx->script.texts("warning"), once);
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+
+        script({"0"});
+        Form1->N22Click();
+        QCOMPARE(fx->script.texts("warning"), once + once);
+    }
+
     void anEmptyListGoesStraightToTheResult()
     {
         fx->open(fx->makeDictionary("Пусто", {}));

@@ -97,6 +97,19 @@ private slots:
         QVERIFY(!Form1->SoundFailed);
     }
 
+    // Each play from the list is a command of its own, and says it once.
+    void withoutAnOutputEachPlaySaysItIsNotHeard()
+    {
+        fx->audio().setOutputMissing(true);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        const QString unheard = "Звук не слышен: нет устройства вывода.";
+        QCOMPARE(fx->script.texts("warning"), (QStringList{unheard, unheard}));
+        QVERIFY(!Form1->SoundFailed);
+        QCOMPARE(Form1->terms(), (QStringList{"кошка", "Собака", "мышь"}));
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+    }
+
     void aMissingSoundTakesItsTermOutOfTheDictionary()
     {
         key(Qt::Key_End);

@@ -22,6 +22,9 @@ public:
     virtual bool playbackFinished() const = 0;
     // The frame of the sound the playback has reached; at the end once finished.
     virtual qint64 playbackFrame() const = 0;
+    // True when the last play found no output to play on (no sound server
+    // with an output, no sound card): the sound ended at once, unheard.
+    virtual bool outputMissing() const { return false; }
 
     // The playback stream stays open for a short while after a playback, so
     // that the next one starts at once, and is then let go, so that an idle

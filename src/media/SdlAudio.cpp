@@ -1,5 +1,7 @@
 #include "media/SdlAudio.h"
 
+#include "media/PulseServer.h"
+
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,10 @@ namespace {
 // dictation's next word was heard 20 ms after the answer, with 256 frames 10 ms.
 constexpr Uint16 outputFrames = 256;
 
+// A local sound server answers within milliseconds; one that takes longer is
+// taken for none, and SDL finds out for itself.
+constexpr std::chrono::milliseconds pulseAskTimeout{500};
+
 // Capture in blocks of about 20 ms, so that a take's last words arrive soon
 // after the release.
 Uint16 captureFrames(int sampleRate)
@@ -21,11 +27,38 @@ Uint16 captureFrames(int sampleRate)
     return frames;
 }
 
+// Whether SDL would try its PulseAudio back end first, as it does unless the
+// environment names another.
+bool pulseChosen()
+{
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    return !named || !*named || SDL_strcasecmp(named, "pulseaudio") == 0;
+}
+
+// SDL's other back ends that reach real sound, in SDL's own order; the ones
+// that only play into a file or into nothing are never taken unasked.
+bool initWithoutPulse()
+{
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* name = SDL_GetAudioDriver(i);
+        if (SDL_strcmp(name, "pulseaudio") == 0 || SDL_strcmp(name, "disk") == 0 ||
+            SDL_strcmp(name, "dummy") == 0)
+            continue;
+        if (SDL_AudioInit(name) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SdlAudioSystem::~SdlAudioSystem()
 {
-    if (ready_.value_or(false))
+    if (!ready_.value_or(false))
+        return;
+    if (withoutPulse_)
+        SDL_AudioQuit();
+    else
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -34,7 +67,10 @@ bool SdlAudioSystem::ready()
     if (!ready_) {
         // SDL's SIGINT/SIGTERM handlers would keep the program from being ended.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        // A server without an output or an input would crash SDL's PulseAudio
+        // back end as it connects; such a server is left alone.
+        withoutPulse_ = pulseChosen() && askPulseServer(pulseAskTimeout) == PulseServer::Incomplete;
+        ready_ = withoutPulse_ ? initWithoutPulse() : SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     return *ready_;
 }
@@ -85,6 +121,7 @@ void SdlAudio::play(std::shared_ptr<const SoundData> sound, qint64 from)
     from = std::clamp<qint64>(from, 0, end);
     if (!output_)
         output_ = openDevice(false, outputRate, outputChannels, outputFrames, playCallback);
+    outputMissing_ = !output_;
     SDL_AudioStream* converter =
         output_ ? SDL_NewAudioStream(AUDIO_F32SYS, Uint8(std::clamp(sound->channels(), 0, 255)),
                                      sound->sampleRate(), AUDIO_F32SYS, outputChannels, outputRate)

@@ -26,6 +26,8 @@ public:
 
 private:
     std::optional<bool> ready_;
+    // Set up with SDL's other back ends, not through SDL_InitSubSystem.
+    bool withoutPulse_ = false;
 };
 
 // The sound hardware through SDL2's audio subsystem: the default output and
@@ -50,6 +52,7 @@ public:
     qint64 playbackFrame() const override;
     void holdOutput(bool hold) override;
     bool outputOpen() const override { return output_ != 0; }
+    bool outputMissing() const override { return outputMissing_; }
 
     // How long the output stays open once nothing plays; a second by default.
     void setIdleDelay(std::chrono::milliseconds delay);
@@ -86,6 +89,7 @@ private:
     std::atomic<qint64> frame_{0};
     std::atomic<bool> finished_{true};
     bool held_ = false;
+    bool outputMissing_ = false;
     QTimer idleTimer_;
 
     // Opens the capture stream, keeping nothing yet.

@@ -62,6 +62,9 @@ public:
     // Writes the whole sound to fileName() in its own format, atomically.
     void save();
 
+    // Whether the last play had no output to play on, so nothing was heard.
+    bool outputMissing() const { return device_.outputMissing(); }
+
     // Keeps the device's playback stream open between plays (see AudioDevice).
     void holdDevice(bool hold) { device_.holdOutput(hold); }
 

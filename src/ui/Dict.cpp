@@ -827,6 +827,7 @@ void TForm1::N22Click()
 
 void TForm1::runTest(QStringList working)
 {
+    forgetUnheard();
     EnterFolder(DictDir);
     runRule(Trigger::TestStarted);
     const int wordCount = int(working.size());
@@ -844,6 +845,10 @@ void TForm1::runTest(QStringList working)
                     typed.reset(); // the warning takes its keys itself
                     dialogs_.warning("Звуковой файл, соответствующий термину " + term +
                                      ", не найден!");
+                } else if (MediaPlayer->outputMissing() && !unheardSaid_) {
+                    typed.reset();
+                    sayWhenUnheard();
+                    typed.emplace();
                 }
                 return played;
             },
@@ -914,8 +919,11 @@ void TForm1::N15Click()
 
 void TForm1::ListBox1Click()
 {
+    forgetUnheard();
     EnterFolder(DictDir);
     Sound(selectedTerm() + ".Wav", PlayedFrom::List);
+    if (!SoundFailed)
+        sayWhenUnheard();
     runRule(Trigger::TermPlayed);
 }
 
@@ -928,6 +936,14 @@ void TForm1::ListBox1KeyDown(int key)
 void TForm1::closePlayer()
 {
     MediaPlayer->close();
+}
+
+void TForm1::sayWhenUnheard()
+{
+    if (!MediaPlayer->outputMissing() || unheardSaid_)
+        return;
+    unheardSaid_ = true;
+    dialogs_.warning("Звук не слышен: нет устройства вывода.");
 }
 
 void TForm1::beep()

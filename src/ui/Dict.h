@@ -203,12 +203,17 @@ private:
     // Whether file could be opened; it has been played to its end then.
     bool playToEnd(const QString& file);
     void closePlayer();
+    // Says that the sound was not heard when the last one had no output to
+    // play on; once in a command, which begins with forgetUnheard.
+    void sayWhenUnheard();
+    void forgetUnheard() { unheardSaid_ = false; }
     void beep();
     const Windows& windows();
 
     Dialogs& dialogs_;
     Beeper& beeper_;
     Clock& clock_;
+    bool unheardSaid_ = false;
     std::optional<Windows> windows_;
     std::function<void()> makeWindows_;
     // The client height the program last gave the collapsed window.

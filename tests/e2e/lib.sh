@@ -277,6 +277,26 @@ EOF
     e2e_log "sound server on $PULSE_SERVER"
 }
 
+# e2e_drop_output: leaves the server with a microphone and no output at all,
+# as a machine with a microphone and no speakers has: both sinks go, and
+# "microphone" becomes a source of its own, a steady tone.
+e2e_drop_output() {
+    pactl unload-module module-remap-source
+    pactl unload-module module-null-sink
+    pactl load-module module-sine-source source_name=microphone frequency=440 >/dev/null
+    pactl set-default-source microphone
+    [ -z "$(pactl list short sinks)" ] || e2e_fail "the server still has an output"
+    e2e_output_has '^Default Sink: \(null\)$' pactl info || e2e_fail "the server still has a default sink"
+    e2e_log "the sound server has no output"
+}
+
+# e2e_stop_sound: stops the sound server; the program then finds none.
+e2e_stop_sound() {
+    e2e_stop "$E2E_PULSE_PID"
+    ! pactl info >/dev/null 2>&1 || e2e_fail "the sound server still answers"
+    e2e_log "no sound server"
+}
+
 e2e_recording_streams() { pactl list short source-outputs | wc -l; }
 e2e_recording_streams_above() { (($(e2e_recording_streams) > $1)); }
 

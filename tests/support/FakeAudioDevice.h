@@ -41,6 +41,8 @@ public:
         fillFrames_ = frames;
         fillSample_ = sample;
     }
+    // A device with no output: every playback ends at once, unheard.
+    void setOutputMissing(bool missing) { outputMissing_ = missing; }
 
     int playCount() const { return plays_; }
     // Forgets the sounds played so far (the fake keeps every one otherwise).
@@ -69,15 +71,15 @@ public:
         const quint64 generation = ++generation_;
         if (endless_)
             return;
+        if (instant_ || outputMissing_) {
+            finish(end);
+            return;
+        }
         if (realTime_) {
             QTimer::singleShot(current_->milliseconds(end - from), this, [this, generation, end] {
                 if (generation == generation_ && !finished_)
                     finish(end);
             });
-            return;
-        }
-        if (instant_) {
-            finish(end);
             return;
         }
         QMetaObject::invokeMethod(
@@ -95,6 +97,7 @@ public:
         finished_ = true;
     }
     bool playbackFinished() const override { return finished_; }
+    bool outputMissing() const override { return outputMissing_; }
     qint64 playbackFrame() const override { return frame_; }
     // The output is open while a playback runs or while it is held; the
     // fake lets it go at once when neither holds.
@@ -152,6 +155,7 @@ private:
     bool realTime_ = false;
     bool endless_ = false;
     bool keepHistory_ = true;
+    bool outputMissing_ = false;
     std::vector<float> script_;
     qint64 fillFrames_ = 0;
     float fillSample_ = 0;

@@ -2,6 +2,7 @@
 
 #include "media/SoundData.h"
 #include "media/SoundPlayer.h"
+#include "media/TakeCheck.h"
 #include "store/Failure.h"
 #include "store/LineFile.h"
 #include "support/FakeAudioDevice.h"
@@ -38,11 +39,73 @@ QString writeTemplate(const QTemporaryDir& dir, const QString& name = "Nado.wav"
     return path;
 }
 
+// Two channels of one take: the left as given, the right from `right`.
+std::vector<float> stereo(const std::vector<float>& left, const std::vector<float>& right)
+{
+    std::vector<float> both;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        both.insert(both.end(), {left[i], right[i]});
+    return both;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<float>)
+Q_DECLARE_METATYPE(TakeFault)
 
 class MediaTest : public QObject {
     Q_OBJECT
 private slots:
+    // Generated takes: room noise at -60 dBFS around a word of 0.4 s.
+    void takesAreJudged_data()
+    {
+        QTest::addColumn<std::vector<float>>("samples");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<TakeFault>("fault");
+        constexpr int rate = 22050;
+        const float room = 0.001f;
+        const auto word = [&](float peak, double after = 0.15, int at = 22050) {
+            return SoundFiles::take(at, 0.15, 0.4, after, peak, room);
+        };
+        auto clicked = word(0.5f);
+        clicked[clicked.size() / 2] = 1.0f;
+
+        QTest::addRow("a word with the room around it")
+            << word(0.5f) << 1 << rate << TakeFault::None;
+        QTest::addRow("loud, not clipped") << word(0.95f) << 1 << rate << TakeFault::None;
+        QTest::addRow("one click at full scale") << clicked << 1 << rate << TakeFault::None;
+        QTest::addRow("clipped") << word(1.6f) << 1 << rate << TakeFault::Clipped;
+        QTest::addRow("clipped in the right channel")
+            << stereo(word(0.5f), word(1.6f)) << 2 << rate << TakeFault::Clipped;
+        QTest::addRow("quiet: -34 dBFS") << word(0.02f) << 1 << rate << TakeFault::TooQuiet;
+        QTest::addRow("just loud enough: -26 dBFS") << word(0.05f) << 1 << rate << TakeFault::None;
+        QTest::addRow("room noise only")
+            << SoundFiles::take(rate, 0.6, 0, 0, 0, room) << 1 << rate << TakeFault::TooQuiet;
+        QTest::addRow("cut at the end") << word(0.5f, 0) << 1 << rate << TakeFault::CutAtEnd;
+        QTest::addRow("cut at the end, 48 kHz stereo")
+            << stereo(word(0.5f, 0, 48000), word(0.5f, 0, 48000)) << 2 << 48000
+            << TakeFault::CutAtEnd;
+        QTest::addRow("released 40 ms after the word")
+            << word(0.5f, 0.04) << 1 << rate << TakeFault::None;
+        QTest::addRow("clipped and cut: clipped")
+            << word(1.6f, 0) << 1 << rate << TakeFault::Clipped;
+        QTest::addRow("quiet and cut: quiet") << word(0.02f, 0) << 1 << rate << TakeFault::TooQuiet;
+        // With no pause in it the room cannot be told from the word.
+        QTest::addRow("a tone from end to end")
+            << SoundFiles::sine(rate / 2, 1, 0.01, 0.5f) << 1 << rate << TakeFault::None;
+        QTest::addRow("nothing") << std::vector<float>{} << 1 << rate << TakeFault::None;
+    }
+    void takesAreJudged()
+    {
+        QFETCH(std::vector<float>, samples);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(TakeFault, fault);
+        QCOMPARE(checkTake(samples.data(), qint64(samples.size()) / channels, channels, rate),
+                 fault);
+    }
+
     void roundTripKeepsFormat_data()
     {
         QTest::addColumn<int>("format");

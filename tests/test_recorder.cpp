@@ -72,6 +72,7 @@ struct Step {
 };
 using Steps = QList<Step>;
 Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(std::vector<float>)
 
 // The recorder window in a home folder of its own, with a dictionary folder
 // "Звери" and the template Nado.wav, recording from a scripted device.
@@ -637,6 +638,86 @@ private slots:
         });
         QVERIFY(QFileInfo::exists(dictDir() + "/кошка.wav"));
         QVERIFY(script->texts("error").isEmpty());
+    }
+
+    // After each take one line under the buttons says what is wrong with it,
+    // if anything; the take is kept as it was recorded and can be saved.
+    void badTakesAreNamed_data()
+    {
+        QTest::addColumn<std::vector<float>>("take");
+        QTest::addColumn<QString>("line"); // empty: none
+        const auto word = [](float peak, double after) {
+            return SoundFiles::take(22050, 0.15, 0.4, after, peak, 0.001f);
+        };
+        QTest::addRow("a good word") << word(0.5f, 0.15) << "";
+        QTest::addRow("clipped") << word(1.6f, 0.15) << "Слишком громко — запиши ещё раз.";
+        QTest::addRow("quiet") << word(0.02f, 0.15) << "Очень тихо — говори ближе к микрофону.";
+        QTest::addRow("cut at the end")
+            << word(0.5f, 0) << "Похоже, конец слова обрезан — отпускай кнопку после слова.";
+        QTest::addRow("room noise only") << SoundFiles::take(22050, 0.6, 0, 0, 0, 0.001f)
+                                         << "Очень тихо — говори ближе к микрофону.";
+        // The silent microphone has its own message, and only that.
+        QTest::addRow("digital silence") << std::vector<float>(takeFrames, 0.0f) << "";
+    }
+    void badTakesAreNamed()
+    {
+        QFETCH(std::vector<float>, take);
+        QFETCH(QString, line);
+        audio->setCaptureFrames(take);
+        QLabel* hint = form->HintLabel;
+        const Steps mouse{Step::mousePress(), Step::mouseRelease()};
+        execute([&] {
+            QVERIFY(!hint->isVisible());
+            run(mouse);
+            QCOMPARE(hint->isVisible(), !line.isEmpty());
+            if (!line.isEmpty()) {
+                QCOMPARE(hint->text(), line);
+                QVERIFY(!form->SilenceLabel->isVisible());
+            }
+            // Under the buttons, whole, in the window.
+            QVERIFY(hint->geometry().top() > form->NoButton->geometry().bottom());
+            QVERIFY(hint->width() >= hint->sizeHint().width());
+            QVERIFY(form->rect().contains(hint->geometry()));
+            verifyState("Recorded");
+            run({Step::dontSave()});
+            QVERIFY(!hint->isVisible());
+            run({Step::mousePress()});
+            QVERIFY(!hint->isVisible());
+            run({Step::mouseRelease(), Step::save()});
+        });
+        const SoundFiles::Contents saved = SoundFiles::read(dictDir() + "/кошка.wav");
+        QCOMPARE(saved.info.frames, templateFrames + qint64(take.size()));
+        for (std::size_t i = 0; i < take.size(); ++i)
+            QVERIFY(std::abs(saved.samples[templateFrames + i] - take[i]) < 1e-4f);
+        QVERIFY(script->texts("error").isEmpty());
+    }
+
+    // With nothing to play on, the line says so from the showing on; a bad
+    // take is named all the same.
+    void withoutAnOutputTheRecorderSaysItIsNotHeard()
+    {
+        audio->setOutputMissing(true);
+        const QString unheard = "Звук не слышен: нет устройства вывода.";
+        QLabel* hint = form->HintLabel;
+        const Steps mouse{Step::mousePress(), Step::mouseRelease()};
+        execute([&] {
+            QVERIFY(hint->isVisible());
+            QCOMPARE(hint->text(), unheard);
+            QVERIFY(form->rect().contains(hint->geometry()));
+            // The level meter has the place while a take records.
+            run({Step::mousePress()});
+            QVERIFY(!hint->isVisible());
+            run({Step::mouseRelease()});
+            QCOMPARE(hint->text(), unheard);
+            audio->setCaptureFrames(SoundFiles::take(22050, 0.15, 0.4, 0.15, 1.6f, 0.001f));
+            run({Step::dontSave()});
+            QCOMPARE(hint->text(), unheard);
+            run(mouse);
+            QCOMPARE(hint->text(), "Слишком громко — запиши ещё раз.");
+            run({Step::save()});
+        });
+        QVERIFY(script->texts("error").isEmpty());
+        QVERIFY(script->texts("warning").isEmpty());
     }
 
     void levelMeterShowsTheMicrophone_data()

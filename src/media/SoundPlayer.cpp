@@ -1,6 +1,7 @@
 #include "media/SoundPlayer.h"
 
 #include "media/AudioDevice.h"
+#include "media/TakeCheck.h"
 #include "store/Failure.h"
 
 #include <QDeadlineTimer>
@@ -140,6 +141,9 @@ void SoundPlayer::endRecording()
         const auto& samples = sound_->samples();
         recordedNothing_ = std::all_of(samples.begin() + recordedFrom_ * sound_->channels(),
                                        samples.end(), [](float sample) { return sample == 0.0f; });
+        takeFault_ =
+            checkTake(samples.data() + recordedFrom_ * sound_->channels(),
+                      sound_->frames() - recordedFrom_, sound_->channels(), sound_->sampleRate());
     } else if (captureReady_) {
         device_.stopCapture();
         device_.takeCaptured();

@@ -2,6 +2,7 @@
 
 #include "media/AudioDevice.h"
 #include "media/SoundData.h"
+#include "media/TakeCheck.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,8 @@ public:
     // sample at all, or only digital silence, as from a missing microphone or
     // a sound server that has gone.
     bool recordedNothing() const { return recordedNothing_; }
+    // What is wrong with the recording that ended last, if anything.
+    TakeFault takeFault() const { return takeFault_; }
     // The largest magnitude among the samples recorded since the last call,
     // 0 to 1; brings in what the device has captured.
     float takePeak();
@@ -97,5 +100,6 @@ private:
     bool captureReady_ = false;
     qint64 recordedFrom_ = 0;
     bool recordedNothing_ = false;
+    TakeFault takeFault_ = TakeFault::None;
     mutable float peak_ = 0;
 };

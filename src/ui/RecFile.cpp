@@ -22,6 +22,22 @@ namespace {
 const QString readyCaption = QStringLiteral("Нажми и держи!");
 const QString recordingCaption = QStringLiteral("Идет запись!");
 const QString silenceText = QStringLiteral("Микрофон ничего не записал! Проверь его.");
+const QString unheardText = QStringLiteral("Звук не слышен: нет устройства вывода.");
+
+QString faultText(TakeFault fault)
+{
+    switch (fault) {
+    case TakeFault::Clipped:
+        return QStringLiteral("Слишком громко — запиши ещё раз.");
+    case TakeFault::TooQuiet:
+        return QStringLiteral("Очень тихо — говори ближе к микрофону.");
+    case TakeFault::CutAtEnd:
+        return QStringLiteral("Похоже, конец слова обрезан — отпускай кнопку после слова.");
+    case TakeFault::None:
+        break;
+    }
+    return {};
+}
 
 // Enter or Return on a focused button clicks it. No button is ever the
 // dialog's default, so Enter elsewhere does nothing.
@@ -99,8 +115,8 @@ TRecForm::TRecForm(AudioDevice& audio, Dialogs& dialogs, QWidget* parent)
       Label1(new QLabel("Удерживая кнопку произнеси создаваемый термин.", this)),
       RecButton(new TRecButton(readyCaption, this)), OKButton(new EnterButton("Сохранить", this)),
       NoButton(new EnterButton("Не сохранять", this)), SilenceLabel(new QLabel(silenceText, this)),
-      LevelMeter(new QProgressBar(this)), MP(new SoundPlayer(audio, this)), dialogs_(dialogs),
-      levelTimer_(new QTimer(this))
+      HintLabel(new QLabel(this)), LevelMeter(new QProgressBar(this)),
+      MP(new SoundPlayer(audio, this)), dialogs_(dialogs), levelTimer_(new QTimer(this))
 {
     setObjectName("RecForm");
     setWindowTitle("Запись");
@@ -126,6 +142,9 @@ TRecForm::TRecForm(AudioDevice& audio, Dialogs& dialogs, QWidget* parent)
     SilenceLabel->move(18, 89);
     SilenceLabel->adjustSize();
     SilenceLabel->hide();
+    HintLabel->setObjectName("HintLabel");
+    HintLabel->move(18, 89);
+    HintLabel->hide();
     // A slim bar in the same margin, as wide as the record button.
     LevelMeter->setObjectName("LevelMeter");
     LevelMeter->setGeometry(52, 93, 185, 6);
@@ -170,6 +189,16 @@ void TRecForm::fitTexts()
     // texts would be cut, so the controls and the window grow to hold them.
     sizeToText(Label1);
     sizeToText(SilenceLabel);
+    // Wide enough for the longest of its lines.
+    int hintWidth = 0;
+    for (TakeFault fault : {TakeFault::Clipped, TakeFault::TooQuiet, TakeFault::CutAtEnd}) {
+        HintLabel->setText(faultText(fault));
+        sizeToText(HintLabel);
+        hintWidth = std::max(hintWidth, HintLabel->width());
+    }
+    HintLabel->setText(unheardText);
+    sizeToText(HintLabel);
+    HintLabel->resize(std::max(hintWidth, HintLabel->width()), HintLabel->height());
     growToTexts(RecButton, {readyCaption, recordingCaption});
     growToTexts(OKButton);
     growToTexts(NoButton);
@@ -179,10 +208,12 @@ void TRecForm::fitTexts()
     keepRightOf(NoButton, OKButton, 23);
     // The message and the meter share the margin under the buttons, one at a time.
     keepBelow(SilenceLabel, OKButton, 0);
+    keepBelow(HintLabel, OKButton, 0);
     keepBelow(LevelMeter, OKButton, 4);
     const QSize held = sizeToHold(*this, {308, 105}, 16);
-    setFixedSize(std::max(held.width(), SilenceLabel->geometry().right() + 18),
-                 std::max(held.height(), SilenceLabel->geometry().bottom() + 3));
+    const QRect lines = SilenceLabel->geometry() | HintLabel->geometry();
+    setFixedSize(std::max(held.width(), lines.right() + 18),
+                 std::max(held.height(), lines.bottom() + 3));
 }
 
 void TRecForm::Execute()
@@ -201,12 +232,14 @@ void TRecForm::FormShow()
 void TRecForm::Reset()
 {
     SilenceLabel->hide();
+    HintLabel->hide();
     hideLevel();
     EnterFolder(HomeDir);
     MP->close();
     MP->setFileName(Dictionary::templateName);
     MP->open();
     MP->play(true);
+    showHint(false);
     // The microphone is listening before the press, so that the take holds
     // the speech from the press on.
     MP->prepareRecording();
@@ -243,6 +276,7 @@ bool TRecForm::takesKey(const QKeyEvent* event) const
 void TRecForm::startRecording()
 {
     SilenceLabel->hide();
+    HintLabel->hide();
     RecButton->setText(recordingCaption);
     MP->record();
     if (!levelTimer_->isActive()) {
@@ -262,6 +296,18 @@ void TRecForm::ShowLevel()
     const double decibels = peak > 0 ? 20 * std::log10(peak) : -100;
     const int level = std::clamp(int(std::lround((decibels + 60) * 100 / 60)), 0, 100);
     LevelMeter->setValue(std::max(level, LevelMeter->value() - 5));
+}
+
+void TRecForm::showHint(bool afterTake)
+{
+    // The take can be saved whatever the line says; nothing in it is changed.
+    QString text;
+    if (afterTake && !MP->recordedNothing())
+        text = faultText(MP->takeFault());
+    if (text.isEmpty() && !SilenceLabel->isVisible() && MP->outputMissing())
+        text = unheardText;
+    HintLabel->setText(text);
+    HintLabel->setVisible(!text.isEmpty());
 }
 
 void TRecForm::hideLevel()
@@ -299,8 +345,10 @@ void TRecForm::stopAndPlayBack()
     const bool wasRecording = MP->isRecording();
     hideLevel();
     playOn();
-    if (wasRecording)
+    if (wasRecording) {
         SilenceLabel->setVisible(MP->recordedNothing());
+        showHint(true);
+    }
     if (targetIsPlain())
         MP->setFileName(DictDir + '/' + TargetName);
     playOn();

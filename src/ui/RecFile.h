@@ -58,6 +58,9 @@ public:
     QPushButton* NoButton;
     // Says after a take that the microphone gave nothing; hidden otherwise.
     QLabel* SilenceLabel;
+    // In the same place: after a take, what is wrong with it; otherwise that
+    // the sound cannot be heard, when nothing plays for want of an output.
+    QLabel* HintLabel;
     // The microphone's level while a take records; hidden otherwise.
     QProgressBar* LevelMeter;
     SoundPlayer* MP;
@@ -96,6 +99,8 @@ private:
     void leave();
 
     void hideLevel();
+    // The line under the buttons after a take, or after the template played.
+    void showHint(bool afterTake);
 
     Dialogs& dialogs_;
     QTimer* levelTimer_;

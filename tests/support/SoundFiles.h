@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <sndfile.h>
 #include <stdexcept>
@@ -17,6 +18,36 @@ inline std::vector<float> sine(qint64 frames, int channels, double cyclesPerFram
     for (qint64 i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
             samples.push_back(float(peak * std::sin(2 * M_PI * cyclesPerFrame * (i + 7 * c))));
+    return samples;
+}
+
+// A take as a microphone gives it, mono: room noise at `room` (its RMS), a
+// word of `word` seconds after `before` seconds, then `after` seconds of the
+// room again. The word is a 220 Hz voice with its second harmonic, fading in
+// and out over 20 ms (unless cut by the end), peaking near `peak`; louder
+// than full scale it is clipped, as a microphone's converter clips it.
+inline std::vector<float> take(int rate, double before, double word, double after, float peak,
+                               float room)
+{
+    const auto lead = qint64(before * rate), length = qint64(word * rate);
+    const auto frames = lead + length + qint64(after * rate);
+    const double fade = 0.020 * rate;
+    std::vector<float> samples(static_cast<std::size_t>(frames));
+    quint32 noise = 12345;
+    for (qint64 i = 0; i < frames; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        // Uniform in [-1, 1) has an RMS of 1/sqrt(3).
+        double sample = room * std::sqrt(3.0) * (double(noise) / 2147483648.0 - 1.0);
+        const qint64 at = i - lead;
+        if (at >= 0 && at < length) {
+            const double t = double(at) / rate;
+            const double rise = std::min(1.0, at / fade);
+            const double fall = after > 0 ? std::min(1.0, (length - at) / fade) : 1.0;
+            sample += peak / 1.3 * rise * fall *
+                      (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 440 * t));
+        }
+        samples[std::size_t(i)] = float(std::clamp(sample, -1.0, 1.0));
+    }
     return samples;
 }
 

@@ -26,7 +26,7 @@ class DictationTest : public QObject {
     QStringList reminders; // what the reminder window showed, in order
     QStringList asked;     // the term played for each input box
     std::function<void()> beforeAnswer;
-    bool heldWhileAsked = true;
+    bool openWhileAsked = false;
 
     // Answers the dictation's input boxes from `answers`, the name prompt with "Иван".
     void script(AnswersByTerm answers)
@@ -39,8 +39,8 @@ class DictationTest : public QObject {
                 return std::nullopt;
             if (beforeAnswer)
                 beforeAnswer();
-            // The output stays ready for the next word while the learner answers.
-            heldWhileAsked = heldWhileAsked && fx->audio().held();
+            // The word has been heard: no output is held while the learner answers.
+            openWhileAsked = openWhileAsked || fx->audio().outputOpen();
             const QString term = fx->lastPlayed();
             asked << term;
             Answers& left = answers[term];
@@ -68,7 +68,7 @@ private slots:
         reminders.clear();
         asked.clear();
         beforeAnswer = nullptr;
-        heldWhileAsked = true;
+        openWhileAsked = false;
     }
     void cleanup() { fx.reset(); }
 
@@ -180,8 +180,7 @@ private slots:
         // "Хорошо" closed every reminder.
         QCOMPARE(fx->script.leftOpen, QStringList{});
         QCOMPARE(asked.size(), askings);
-        QVERIFY(heldWhileAsked);
-        QVERIFY(!fx->audio().held());
+        QVERIFY(!openWhileAsked);
         QCOMPARE(fx->beeps.count, beeps);
         QStringList shown = this->reminders;
         shown.sort();

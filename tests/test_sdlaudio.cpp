@@ -78,8 +78,7 @@ private slots:
     }
 
     // The output stays open from one sound to the next, whatever their
-    // formats, and is let go once nothing has played for the idle delay; a
-    // hold keeps it open however long nothing plays.
+    // formats, and is let go once nothing has played for the idle delay.
     void outputStaysOpenBetweenPlaysAndClosesWhenIdle()
     {
         const QString slow = dir_.filePath("медленно.wav");
@@ -107,17 +106,11 @@ private slots:
         player.close();
         QVERIFY(device.outputOpen());
 
-        device.holdOutput(true);
-        QVERIFY(!device.outputClosing());
+        device.setIdleDelay(std::chrono::milliseconds(0));
         player.setFileName(fast);
         player.open();
         player.play(true);
-        QVERIFY(device.outputOpen());
-        QVERIFY(!device.outputClosing());
-
-        device.setIdleDelay(std::chrono::milliseconds(0));
-        device.holdOutput(false);
-        QVERIFY(device.outputClosing());
+        QTRY_VERIFY(device.outputClosing());
         QTRY_VERIFY(!device.outputOpen());
         QVERIFY(!device.outputClosing());
         QVERIFY(device.playbackFinished());
@@ -125,6 +118,22 @@ private slots:
         // A sound after the idle closing opens the output again.
         player.play(true);
         QCOMPARE(player.position(), player.length());
+        QTRY_VERIFY(!device.outputOpen());
+    }
+
+    // Left to itself the output goes a moment after the sound has ended, so
+    // that nothing is held while the program waits for its user.
+    void outputGoesSoonAfterTheSound()
+    {
+        const QString path = dir_.filePath("коротко.wav");
+        SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                          SoundFiles::sine(2205, 1, 0.02, 0.5f));
+        SdlAudio device;
+        SoundPlayer player(device);
+        player.setFileName(path);
+        player.open();
+        player.play(true);
+        QTRY_VERIFY(device.outputClosing());
         QTRY_VERIFY(!device.outputOpen());
     }
 

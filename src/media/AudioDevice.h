@@ -26,13 +26,10 @@ public:
     // with an output, no sound card): the sound ended at once, unheard.
     virtual bool outputMissing() const { return false; }
 
-    // The playback stream stays open for a short while after a playback, so
-    // that the next one starts at once, and is then let go, so that an idle
-    // program holds no stream on the sound server. While held it stays open
-    // however long nothing plays (a dictation, word after word).
-    // A device with nothing to keep open ignores it.
-    virtual void holdOutput(bool) {}
-    // True while the playback stream is open.
+    // True while the playback stream is open. It stays open for a moment
+    // after a playback, and is then let go, so that a program waiting for
+    // its user (an answer in a dictation, as much as an idle one) holds no
+    // stream on the sound server.
     virtual bool outputOpen() const { return !playbackFinished(); }
 
     // Opens the capture stream ahead of a startCapture in the same format, so

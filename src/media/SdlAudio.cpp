@@ -95,9 +95,9 @@ SDL_AudioDeviceID SdlAudio::openDevice(bool capture, int sampleRate, int channel
 SdlAudio::SdlAudio(SdlAudioSystem& system, QObject* parent) : AudioDevice(parent), system_(system)
 {
     idleTimer_.setSingleShot(true);
-    setIdleDelay(std::chrono::seconds(1));
+    setIdleDelay(idleMargin);
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
-        if (finished_ && !held_)
+        if (finished_)
             closeOutput();
     });
 }
@@ -168,15 +168,6 @@ qint64 SdlAudio::playbackFrame() const
     return frame_;
 }
 
-void SdlAudio::holdOutput(bool hold)
-{
-    held_ = hold;
-    if (held_)
-        idleTimer_.stop();
-    else if (finished_)
-        closeOutputWhenIdle();
-}
-
 void SdlAudio::onPlaybackEnded()
 {
     if (output_ && finished_) {
@@ -200,7 +191,7 @@ void SdlAudio::dropPlaying()
 
 void SdlAudio::closeOutputWhenIdle()
 {
-    if (output_ && !held_)
+    if (output_)
         idleTimer_.start();
 }
 

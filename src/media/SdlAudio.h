@@ -34,7 +34,7 @@ private:
 // the default capture device. The output is opened once in one fixed format
 // and each sound is converted to it as it plays, so that it can stay open from
 // one sound to the next whatever their formats; it is closed once it has been
-// idle for idleDelay. The capture is opened in the sound's own format. SDL
+// idle for the idle delay. The capture is opened in the sound's own format. SDL
 // converts to whatever the hardware takes. Without a usable device a playback
 // ends at once and a capture records nothing.
 class SdlAudio : public AudioDevice {
@@ -50,11 +50,13 @@ public:
     void stopPlayback() override;
     bool playbackFinished() const override;
     qint64 playbackFrame() const override;
-    void holdOutput(bool hold) override;
     bool outputOpen() const override { return output_ != 0; }
     bool outputMissing() const override { return outputMissing_; }
 
-    // How long the output stays open once nothing plays; a second by default.
+    // How long the output stays open once nothing plays: long enough for the
+    // sound server to play out what it still holds of the sound, and for one
+    // sound to follow another without a new stream.
+    static constexpr std::chrono::milliseconds idleMargin{200};
     void setIdleDelay(std::chrono::milliseconds delay);
     // True while the idle output waits for its closing.
     bool outputClosing() const { return idleTimer_.isActive(); }
@@ -88,7 +90,6 @@ private:
     bool flushed_ = false;
     std::atomic<qint64> frame_{0};
     std::atomic<bool> finished_{true};
-    bool held_ = false;
     bool outputMissing_ = false;
     QTimer idleTimer_;
 

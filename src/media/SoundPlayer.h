@@ -68,9 +68,6 @@ public:
     // Whether the last play had no output to play on, so nothing was heard.
     bool outputMissing() const { return device_.outputMissing(); }
 
-    // Keeps the device's playback stream open between plays (see AudioDevice).
-    void holdDevice(bool hold) { device_.holdOutput(hold); }
-
     qint64 position() const;
     qint64 length() const;
 

@@ -28,7 +28,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QToolButton>
@@ -868,18 +867,13 @@ void TForm1::runTest(QStringList working)
     // reloads it from the dictionary file all the same, as the file may have
     // changed.
     Dictation::Outcome outcome;
-    {
-        // Each word starts as soon as the answer before it is given.
-        MediaPlayer->holdDevice(true);
-        const auto release = qScopeGuard([this] { MediaPlayer->holdDevice(false); });
-        try {
-            outcome = dictation.run(working);
-            if (outcome.completed)
-                EnterFolder(HomeDir);
-        } catch (...) {
-            RestoreTerms();
-            throw;
-        }
+    try {
+        outcome = dictation.run(working);
+        if (outcome.completed)
+            EnterFolder(HomeDir);
+    } catch (...) {
+        RestoreTerms();
+        throw;
     }
     if (!outcome.completed) {
         RestoreTerms();

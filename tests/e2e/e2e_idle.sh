@@ -1,5 +1,6 @@
 # Idle means idle: a few seconds after a term has been played the program has
-# no stream left on the sound server and uses no processor time while it waits.
+# no stream left on the sound server and uses no processor time while it waits;
+# so too while a dictation's input box waits for the answer.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/hearing.sh"
 program=$1
@@ -59,6 +60,34 @@ e2e_key "$main" Return
 e2e_wait_until 20 "\"$first\" to be played again" played_until "$E2E_TMP/again.wav" "$least"
 e2e_stop_listen
 e2e_wait_until 5 "the program's playback stream to be released again" no_program_stream
+
+# A dictation: while its input box waits for the answer, the word has been
+# heard and the program holds no stream and uses no time either.
+# The box comes up as the word ends; the stream goes a moment later, not
+# with the dictation.
+e2e_listen "$E2E_TMP/dictation.wav"
+e2e_key "$main" F2
+box=$(e2e_wait_window "СЛОВАРЬ" 30)
+shown=$EPOCHREALTIME
+until no_program_stream; do
+    waited=$(awk -v a="$shown" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
+    between "$waited" 0 0.6 || e2e_fail "the playback stream is still there ${waited}s after the answer was asked for"
+    sleep 0.02
+done
+e2e_log "the stream went $(awk -v a="$shown" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')s after the answer was asked for"
+e2e_wait_until 20 "the dictation's word to be played" played_until "$E2E_TMP/dictation.wav" "$least"
+e2e_stop_listen
+before=$(cpu_ticks)
+sleep 4
+after=$(cpu_ticks)
+no_program_stream || e2e_fail "the program opened a playback stream while the answer was awaited"
+# The box's caret blinks: a repaint twice a second, a few milliseconds in all,
+# which the kernel may round up to one tick. A held stream costs twenty.
+((after - before <= 1)) || e2e_fail "the program used $((after - before)) clock ticks in 4 s while the answer was awaited"
+e2e_log "awaiting the answer for 4 s: $before clock ticks before, $after after"
+e2e_type "$box" 0
+e2e_key "$box" Return
+e2e_wait_height "$main" 300 30
 
 e2e_key "$main" Escape
 e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"

@@ -99,18 +99,6 @@ public:
     bool playbackFinished() const override { return finished_; }
     bool outputMissing() const override { return outputMissing_; }
     qint64 playbackFrame() const override { return frame_; }
-    // The output is open while a playback runs or while it is held; the
-    // fake lets it go at once when neither holds.
-    void holdOutput(bool hold) override
-    {
-        held_ = hold;
-        if (keepHistory_)
-            holds_.push_back(hold);
-    }
-    bool outputOpen() const override { return held_ || !finished_; }
-    bool held() const { return held_; }
-    // Every holdOutput call, in order.
-    const std::vector<bool>& holds() const { return holds_; }
 
     // Whether a capture stream is open, prepared or capturing, and how many
     // times one was opened.
@@ -164,8 +152,6 @@ private:
     std::shared_ptr<const SoundData> current_;
     qint64 frame_ = 0;
     bool finished_ = true;
-    bool held_ = false;
-    std::vector<bool> holds_;
     quint64 generation_ = 0;
     int captures_ = 0;
     bool capturing_ = false;

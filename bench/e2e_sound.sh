@@ -14,6 +14,11 @@
 #   release -> end    from the release to the moment at the microphone of the
 #                     take's last sample (negative: the take ends before the
 #                     release).
+#   under load        with a process spinning on every core, Enter on the term
+#                     PLAYS times (ORFELIK_BENCH_LOAD_PLAYS, 30 by default):
+#                     how many plays broke up (silence of more than 1 ms
+#                     inside the tone), the longest break, and key -> heard;
+#                     the floor is paplay of the same file under the same load.
 # Beside each the same chain's floor: paplay of the same file, started where
 # the key is pressed, until it is heard (0.3 s after the program played, or
 # after 2 s with nothing playing); the tone fed at the press until it is heard
@@ -21,7 +26,7 @@
 #
 # bench/e2e_sound.sh PROGRAM SOUND_PROBE [ROUNDS]
 # ORFELIK_BENCH_RATES="22050" measures only those rates; ORFELIK_BENCH_KEEP=DIR
-# keeps the takes there.
+# keeps the takes there; ORFELIK_BENCH_LOAD_ONLY=1 runs only the plays under load.
 set -euo pipefail
 ORFELIK_SOURCE_DIR=${ORFELIK_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
 source "$ORFELIK_SOURCE_DIR/tests/e2e/lib.sh"
@@ -34,6 +39,7 @@ SAVE_BUTTON=(92 76)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 heard() { "$probe" heard speakers.monitor "$@"; }
+row() { printf '| %-6s | %-24s | %8s | %-34s | %8s |\n' "$rate" "$1" "$2" "$3" "$4"; }
 
 wait_untitled() {
     local wid="" deadline=$((SECONDS + 30))
@@ -67,12 +73,48 @@ e2e_map_chars "тонзапись"
 
 printf '| %-6s | %-24s | %8s | %-34s | %8s |\n' rate measure ms floor ms
 printf '|%s|%s|%s|%s|%s|\n' -------- -------------------------- ---------- ------------------------------------ ----------
+# under_load DICT: the plays under full load, for the dictionary DICT (its one
+# term a tone), after the table's rows for the rates.
+under_load() {
+    local dict=$1 plays=${ORFELIK_BENCH_LOAD_PLAYS:-30} i first count longest
+    local keyed=() keyBroken=0 keyLongest=0 floor=() floorBroken=0 floorLongest=0
+    e2e_run_program "$program" "$home"
+    main=$(e2e_wait_window "Орфелик" 60)
+    e2e_open_dictionary "$main" "$dict/$(basename "$dict").ttt"
+    e2e_key "$main" shift+Tab Down
+    sleep 1
+    e2e_load_cpus 900
+    for ((i = 0; i < plays; i++)); do
+        e2e_focus "$main"
+        sleep 0.5
+        read -r first count longest < <("$probe" gaps speakers.monitor 1.2 xdotool key Return)
+        keyed+=("$first")
+        ((count == 0)) || keyBroken=$((keyBroken + 1))
+        keyLongest=$(awk -v a="$keyLongest" -v b="$longest" 'BEGIN { print (b > a ? b : a) }')
+        sleep 0.5
+        read -r first count longest < <("$probe" gaps speakers.monitor 1.2 paplay --device=speakers "$dict/тон.wav")
+        floor+=("$first")
+        ((count == 0)) || floorBroken=$((floorBroken + 1))
+        floorLongest=$(awk -v a="$floorLongest" -v b="$longest" 'BEGIN { print (b > a ? b : a) }')
+    done
+    e2e_unload_cpus
+    e2e_key "$main" Escape
+    e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"
+    row "loaded: plays broken" "$keyBroken/$plays" "paplay under the same load" "$floorBroken/$plays"
+    row "loaded: longest break" "$keyLongest" "paplay under the same load" "$floorLongest"
+    row "loaded: key -> heard" "$(printf '%s\n' "${keyed[@]}" | median)" "paplay under the same load" "$(printf '%s\n' "${floor[@]}" | median)"
+}
+
 for rate in ${ORFELIK_BENCH_RATES:-11025 22050 48000}; do
     dict="$home/Тон$rate"
     mkdir -p "$dict"
     printf 'тон\r\n' | iconv -f UTF-8 -t CP1251 >"$dict/Тон$rate.ttt"
     sox -n -r "$rate" -b 16 -c 1 "$dict/тон.wav" synth 0.4 sine 440 vol 0.5
     sox -n -r "$rate" -b 16 -c 1 "$home/Nado.wav" trim 0 0.2
+    if [ -n "${ORFELIK_BENCH_LOAD_ONLY:-}" ]; then
+        under_load "$dict"
+        continue
+    fi
 
     e2e_run_program "$program" "$home"
     main=$(e2e_wait_window "Орфелик" 60)
@@ -131,7 +173,6 @@ for rate in ${ORFELIK_BENCH_RATES:-11025 22050 48000}; do
     e2e_key "$main" Escape
     e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"
 
-    row() { printf '| %-6s | %-24s | %8s | %-34s | %8s |\n' "$rate" "$1" "$2" "$3" "$4"; }
     paplay_floor=$(printf '%s\n' "${floor[@]}" | median)
     tone_floor=$(printf '%s\n' "${fed[@]}" | median)
     row "key -> heard (warm)" "$(printf '%s\n' "${warm[@]}" | median)" "paplay of the file -> heard" "$paplay_floor"
@@ -140,4 +181,5 @@ for rate in ${ORFELIK_BENCH_RATES:-11025 22050 48000}; do
     row "press -> first captured" "$(printf '%s\n' "${first[@]}" | median)" "tone fed at the press -> heard" "$tone_floor"
     row "press: tone lost" "$(printf '%s\n' "${lost[@]}" | median)" "(none)" "0.0"
     row "release -> capture ends" "$(printf '%s\n' "${tail[@]}" | median)" "tone fed at the press -> heard" "$tone_floor"
+    under_load "$dict"
 done

@@ -4,6 +4,12 @@
 //   sound_probe heard SOURCE CMD...
 //       Records SOURCE (a monitor: what is heard), runs CMD, and prints the
 //       milliseconds from starting CMD to the first audible sample.
+//   sound_probe gaps SOURCE SECONDS CMD...
+//       Records SOURCE for SECONDS from starting CMD and prints "FIRST GAPS
+//       LONGEST": the milliseconds until the first audible sample, and how many
+//       stretches of silence longer than 1 ms lie between the first and the
+//       last audible sample, and the longest of them in milliseconds: breaks in
+//       what should be one unbroken tone.
 //   sound_probe tone SINK SOURCE HOLD_MS PRESS_CMD -- RELEASE_CMD
 //       Feeds SINK (the microphone's feed) a 500 Hz tone whose amplitude rises
 //       evenly from 0.1 to 0.9 over 3 s, starting it as PRESS_CMD is run, runs
@@ -28,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,6 +105,19 @@ public:
         after_ = after.time_since_epoch().count();
         heard_ = 0;
     }
+    // Keeps every sample from now on, for taken().
+    void keep()
+    {
+        std::lock_guard lock(keptMutex_);
+        kept_.clear();
+        keeping_ = true;
+    }
+    std::vector<float> taken()
+    {
+        std::lock_guard lock(keptMutex_);
+        keeping_ = false;
+        return std::move(kept_);
+    }
     // The first audible sample, or nothing within the timeout.
     bool waitHeard(std::chrono::milliseconds timeout, Clock::time_point& when) const
     {
@@ -116,6 +136,11 @@ private:
             int error = 0;
             if (pa_simple_read(stream_, chunk.data(), chunk.size() * sizeof(float), &error) < 0)
                 return;
+            {
+                std::lock_guard lock(keptMutex_);
+                if (keeping_)
+                    kept_.insert(kept_.end(), chunk.begin(), chunk.end());
+            }
             const auto now = Clock::now();
             const auto latency = std::chrono::microseconds(pa_simple_get_latency(stream_, &error));
             const auto after = after_.load();
@@ -137,6 +162,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<Clock::rep> after_{0};
     std::atomic<Clock::rep> heard_{0};
+    std::mutex keptMutex_;
+    std::vector<float> kept_;
+    bool keeping_ = false;
 };
 
 double msBetween(Clock::time_point from, Clock::time_point to)
@@ -159,6 +187,49 @@ int heard(const char* source, char** command)
         return 1;
     }
     std::printf("%.1f\n", msBetween(start, when));
+    return 0;
+}
+
+int gaps(const char* source, double seconds, char** command)
+{
+    Listener listener(source);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    listener.keep();
+    const auto start = Clock::now();
+    listener.listenFrom(start);
+    const pid_t pid = run(command);
+    Clock::time_point when;
+    const bool ok = listener.waitHeard(std::chrono::seconds(5), when);
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
+    waitpid(pid, nullptr, 0);
+    const std::vector<float> samples = listener.taken();
+    if (!ok) {
+        std::fprintf(stderr, "sound_probe: nothing heard on %s\n", source);
+        return 1;
+    }
+    const auto audibleAt = [&](std::size_t i) { return std::abs(samples[i]) > audible; };
+    std::size_t first = 0, last = samples.size();
+    while (first < samples.size() && !audibleAt(first))
+        ++first;
+    while (last > first && !audibleAt(last - 1))
+        --last;
+    // A tone's own zero crossings are silent for a few microseconds only.
+    constexpr float silent = 0.005f;
+    const std::size_t gapFrames = rate / 1000;
+    int count = 0;
+    std::size_t quiet = 0, longest = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        if (std::abs(samples[i]) < silent) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > gapFrames) {
+            ++count;
+            longest = std::max(longest, quiet);
+        }
+        quiet = 0;
+    }
+    std::printf("%.1f %d %.1f\n", msBetween(start, when), count, 1000.0 * double(longest) / rate);
     return 0;
 }
 
@@ -267,6 +338,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "heard") == 0)
         return heard(argv[2], argv + 3);
+    if (argc >= 5 && std::strcmp(argv[1], "gaps") == 0)
+        return gaps(argv[2], std::atof(argv[3]), argv + 4);
     if (argc == 4 && std::strcmp(argv[1], "ramp") == 0)
         return ramp(argv[2], std::atof(argv[3]));
     if (argc >= 8 && std::strcmp(argv[1], "tone") == 0) {
@@ -278,7 +351,8 @@ int main(int argc, char** argv)
             return tone(argv[2], argv[3], std::atoi(argv[4]), press, split + 1);
         }
     }
-    std::fprintf(stderr, "usage: sound_probe heard SOURCE CMD... | tone SINK SOURCE HOLD_MS "
+    std::fprintf(stderr, "usage: sound_probe heard SOURCE CMD... | gaps SOURCE SECONDS CMD... | "
+                         "tone SINK SOURCE HOLD_MS "
                          "PRESS_CMD -- RELEASE_CMD | ramp FILE SKIP_SECONDS\n");
     return 2;
 }

@@ -77,6 +77,52 @@ private slots:
         QVERIFY2(peak > 0.45f && peak < 0.55f, qPrintable(QString::number(peak)));
     }
 
+    // Every frame of a sound is heard, whatever its rate: its whole length,
+    // converted to the device's 48000 Hz, is in what the device played.
+    void theWholeSoundIsPlayed_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addRow("11025 Hz") << 11025 << 1;
+        QTest::addRow("22050 Hz") << 22050 << 1;
+        QTest::addRow("44100 Hz stereo") << 44100 << 2;
+        QTest::addRow("48000 Hz") << 48000 << 1;
+    }
+    void theWholeSoundIsPlayed()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        const QString path = dir_.filePath("целиком.wav");
+        const qint64 frames = rate * 4 / 10;
+        SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate,
+                          SoundFiles::sine(frames, channels, 440.0 / rate, 0.5f));
+        {
+            SdlAudio device;
+            SoundPlayer player(device);
+            player.setFileName(path);
+            player.open();
+            player.play(true);
+        }
+        QFile out(dir_.filePath("out.raw"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+        const qsizetype outFrames = bytes.size() / 8;
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < outFrames; ++i) {
+            if (std::abs(samples[2 * i]) > 0.05f) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        QVERIFY(first >= 0);
+        // 0.4 s at 48000 Hz, give or take a millisecond for where the tone
+        // first and last rises above the threshold.
+        const qsizetype heard = last - first + 1;
+        QVERIFY2(std::abs(heard - 19200) <= 48, qPrintable(QString::number(heard)));
+    }
+
     // The output stays open from one sound to the next, whatever their
     // formats, and is let go once nothing has played for the idle delay.
     void outputStaysOpenBetweenPlaysAndClosesWhenIdle()

@@ -8,10 +8,15 @@
 
 namespace {
 
-// About 5 ms at the output's rate. A sound starts once the silence the sound
-// server already holds of the open stream has played: with 512 frames a
-// dictation's next word was heard 20 ms after the answer, with 256 frames 10 ms.
-constexpr Uint16 outputFrames = 256;
+// About 85 ms at the output's rate: what the sound server holds of the stream
+// ahead of what is heard. On a machine with every core busy, 256 frames (5 ms)
+// broke 30 plays of 30 with gaps of up to 47 ms, 1024 frames 11 of 30, 2048
+// frames 6 of 30, 4096 none; a word still starts as soon, since a stream is
+// opened afresh for it and starts once its first buffer is in.
+constexpr Uint16 outputFrames = 4096;
+// The sound goes to the converter in pieces of this many frames: in pieces of
+// 4096, SDL 2.26's converter dropped the last 20 ms of a resampled sound.
+constexpr qint64 convertFrames = 256;
 
 // A local sound server answers within milliseconds; one that takes longer is
 // taken for none, and SDL finds out for itself.
@@ -220,7 +225,7 @@ int SdlAudio::convertPlaying(Uint8* stream, int bytes)
             continue;
         const qint64 frame = frame_;
         if (frame < end) {
-            const qint64 count = std::min<qint64>(outputFrames, end - frame);
+            const qint64 count = std::min<qint64>(convertFrames, end - frame);
             if (SDL_AudioStreamPut(converter_, sound.samples().data() + frame * channels,
                                    int(count * channels * qint64(sizeof(float)))) < 0)
                 break;

@@ -97,7 +97,7 @@ private slots:
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate,
                           SoundFiles::sine(frames, channels, 440.0 / rate, 0.5f));
         {
-            SdlAudio device;
+            SdlAudio device(*sdl_);
             SoundPlayer player(device);
             player.setFileName(path);
             player.open();
@@ -174,7 +174,7 @@ private slots:
         const QString path = dir_.filePath("коротко.wav");
         SoundFiles::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
                           SoundFiles::sine(2205, 1, 0.02, 0.5f));
-        SdlAudio device;
+        SdlAudio device(*sdl_);
         SoundPlayer player(device);
         player.setFileName(path);
         player.open();

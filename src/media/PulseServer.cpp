@@ -5,6 +5,7 @@
 #include <pulse/mainloop.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,9 +18,12 @@ void onServerInfo(pa_context*, const pa_server_info* info, void* user)
 {
     auto* answer = static_cast<Answer*>(user);
     answer->done = true;
-    answer->server = info && info->default_sink_name && info->default_source_name
-                         ? PulseServer::Complete
-                         : PulseServer::Incomplete;
+    if (!info || !info->default_sink_name || !info->default_source_name)
+        answer->server = PulseServer::Incomplete;
+    else if (std::strcmp(info->default_sink_name, "auto_null") == 0)
+        answer->server = PulseServer::DummyOutput;
+    else
+        answer->server = PulseServer::Complete;
 }
 
 } // namespace

@@ -10,6 +10,10 @@ enum class PulseServer {
     None,       // no server answers: nothing to ask, nothing that can crash
     Complete,   // a default output and a default input
     Incomplete, // one of them, or both, missing
+    // The default output is the server's stand-in for none ("auto_null",
+    // shown as "Dummy Output"), which plays into nothing: what a machine
+    // without a sound card has.
+    DummyOutput,
 };
 
 // Connects to the server the environment names (never starting one), at most

@@ -80,6 +80,13 @@ bool SdlAudioSystem::ready()
     return *ready_;
 }
 
+bool SdlAudioSystem::outputIsDummy()
+{
+    const char* driver = ready() ? SDL_GetCurrentAudioDriver() : nullptr;
+    return driver && SDL_strcmp(driver, "pulseaudio") == 0 &&
+           askPulseServer(pulseAskTimeout) == PulseServer::DummyOutput;
+}
+
 SDL_AudioDeviceID SdlAudio::openDevice(bool capture, int sampleRate, int channels, Uint16 frames,
                                        SDL_AudioCallback callback)
 {
@@ -112,6 +119,7 @@ SdlAudio::~SdlAudio()
     if (input_)
         SDL_CloseAudioDevice(input_);
     closeOutput();
+    finishClosing();
 }
 
 void SdlAudio::setIdleDelay(std::chrono::milliseconds delay)
@@ -125,6 +133,8 @@ void SdlAudio::play(std::shared_ptr<const SoundData> sound, qint64 from)
     const qint64 end = sound->frames();
     from = std::clamp<qint64>(from, 0, end);
     if (!output_)
+        finishClosing();
+    if (!output_ && !system_.outputIsDummy())
         output_ = openDevice(false, outputRate, outputChannels, outputFrames, playCallback);
     outputMissing_ = !output_;
     SDL_AudioStream* converter =
@@ -203,11 +213,26 @@ void SdlAudio::closeOutputWhenIdle()
 void SdlAudio::closeOutput()
 {
     idleTimer_.stop();
-    if (output_)
-        SDL_CloseAudioDevice(output_);
-    output_ = 0;
+    if (output_) {
+        // The callback plays nothing from here on, so nothing it uses is left.
+        SDL_LockAudioDevice(output_);
+        dropPlaying();
+        SDL_PauseAudioDevice(output_, 1);
+        SDL_UnlockAudioDevice(output_);
+        // SDL waits for its audio thread to finish the buffer it is in, up to
+        // 85 ms: long enough to hold up a press on the record button.
+        finishClosing();
+        closing_ = std::thread([device = output_] { SDL_CloseAudioDevice(device); });
+        output_ = 0;
+    }
     dropPlaying();
     finished_ = true;
+}
+
+void SdlAudio::finishClosing()
+{
+    if (closing_.joinable())
+        closing_.join();
 }
 
 int SdlAudio::convertPlaying(Uint8* stream, int bytes)
@@ -264,6 +289,7 @@ void SdlAudio::openCapture(int sampleRate, int channels)
     captured_.clear();
     keeping_ = false;
     const Uint16 frames = captureFrames(sampleRate);
+    finishClosing();
     input_ = openDevice(true, sampleRate, channels, frames, captureCallback);
     if (!input_)
         return;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 // SDL's audio subsystem, which the program's devices share. It is set up when
 // the first of them opens a stream, not before: that reaches the sound
@@ -23,6 +24,9 @@ public:
 
     // Sets the subsystem up at the first call; whether it can be used.
     bool ready();
+    // Whether SDL plays on a PulseAudio server whose only output is its
+    // stand-in for none; asked afresh at each call, as outputs come and go.
+    bool outputIsDummy();
 
 private:
     std::optional<bool> ready_;
@@ -79,7 +83,10 @@ private:
     // Lets the sound and its converter go, the device locked.
     void dropPlaying();
     void closeOutputWhenIdle();
+    // Closes the output in the background; finishClosing waits for that, so
+    // that SDL never opens a device while it closes one.
     void closeOutput();
+    void finishClosing();
 
     SdlAudioSystem& system_;
     SDL_AudioDeviceID output_ = 0;
@@ -92,6 +99,7 @@ private:
     std::atomic<bool> finished_{true};
     bool outputMissing_ = false;
     QTimer idleTimer_;
+    std::thread closing_;
 
     // Opens the capture stream, keeping nothing yet.
     void openCapture(int sampleRate, int channels);

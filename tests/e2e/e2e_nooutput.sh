@@ -1,6 +1,6 @@
 # Without an output the program neither crashes nor plays into nothing: on a
-# sound server that has a microphone and no output, and with no sound server
-# at all, a term played from the list says once that it cannot be heard and
+# sound server that has a microphone and no output, on one whose only output
+# is its stand-in for none, and with no sound server at all, a term played from the list says once that it cannot be heard and
 # stays in the dictionary, and a dictation says so once, at its first word,
 # and then asks as usual.
 source "$(dirname "$0")/lib.sh"
@@ -66,6 +66,14 @@ unheard_once() {
 
 e2e_drop_output
 unheard_once "a microphone and no output"
+
+# A PulseAudio desktop without a sound card plays into a stand-in for an
+# output, as pipewire-pulse does above.
+if ! e2e_output_has '^Default Sink: auto_null$' pactl info; then
+    pactl load-module module-always-sink >/dev/null
+    e2e_wait_until 10 "the stand-in output" e2e_output_has '^Default Sink: auto_null$' pactl info
+    unheard_once "only the stand-in for an output"
+fi
 
 # With no server SDL looks for sound wherever it can, as on a desktop.
 e2e_stop_sound

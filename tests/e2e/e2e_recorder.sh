@@ -113,7 +113,7 @@ e2e_log "Alt+F4 closed the recorder and ended the capture"
 
 answer "лиса"
 rec=$(e2e_wait_window "Запись" 30)
-e2e_stop "$E2E_PULSE_PID"
+e2e_stop_sound
 e2e_log "the sound server is gone"
 before=$(dark_share "$rec")
 awk -v d="$before" 'BEGIN { exit !(d == 0) }' || e2e_fail "the recorder shows a message before any take"

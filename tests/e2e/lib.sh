@@ -229,9 +229,11 @@ e2e_start_weston() {
 
 # --- Sound server -------------------------------------------------------------
 
-# e2e_start_sound: a private PulseAudio. Sink "speakers" (default) is where the
-# program plays, its monitor "speakers.monitor" is what we hear; whatever is
-# played into sink "micfeed" comes out of source "microphone" (default).
+# e2e_start_sound: a private PulseAudio, or with E2E_SOUND=pipewire a private
+# PipeWire with its session manager and its PulseAudio server, as Debian's
+# desktops run it. Sink "speakers" (default) is where the program plays, its
+# monitor "speakers.monitor" is what we hear; whatever is played into sink
+# "micfeed" comes out of source "microphone" (default).
 e2e_start_sound() {
     export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
     export PULSE_STATE_PATH="$E2E_TMP/pulse-state"
@@ -241,26 +243,12 @@ e2e_start_sound() {
     local socket="$PULSE_RUNTIME_PATH/native"
     # No client may autospawn a server of its own, which would outlive the test.
     printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
-    cat >"$E2E_TMP/pulse.pa" <<EOF
-load-module module-native-protocol-unix socket=$socket auth-anonymous=1
-load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers
-load-module module-null-sink sink_name=micfeed sink_properties=device.description=micfeed
-load-module module-remap-source source_name=microphone master=micfeed.monitor source_properties=device.description=microphone
-set-default-sink speakers
-set-default-source microphone
-EOF
-    e2e_spawn pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=false \
-        --use-pid-file=no --disable-shm=yes --realtime=no --high-priority=no \
-        --log-target=stderr -F "$E2E_TMP/pulse.pa" 2>"$E2E_TMP/pulse.log"
-    local pulse=$E2E_LAST_PID
-    E2E_PULSE_PID=$pulse
     export PULSE_SERVER="unix:$socket"
-    local deadline=$((SECONDS + 20))
-    until pactl info >/dev/null 2>&1; do
-        e2e_alive "$pulse" || { cat "$E2E_TMP/pulse.log" >&2; e2e_fail "PulseAudio did not start"; }
-        ((SECONDS < deadline)) || e2e_fail "PulseAudio did not answer on $socket"
-        sleep 0.1
-    done
+    if [ "${E2E_SOUND:-pulseaudio}" = pipewire ]; then
+        e2e_start_pipewire
+    else
+        e2e_start_pulseaudio "$socket"
+    fi
     local info
     info=$(pactl info)
     grep -q '^Default Sink: speakers$' <<<"$info" || e2e_fail "default sink is not speakers"
@@ -274,25 +262,103 @@ EOF
     timeout 10 sh -c 'parec --device=microphone --latency-msec=10 --raw | head -c 4096 >/dev/null' ||
         e2e_fail "the virtual microphone delivers nothing"
     export SDL_AUDIODRIVER=pulseaudio
-    e2e_log "sound server on $PULSE_SERVER"
+    e2e_log "sound server ($E2E_SOUND_SERVER) on $PULSE_SERVER"
+}
+
+# The sinks and the source every test has, whichever the server, as commands
+# of a PulseAudio start script (and of pactl).
+e2e_sound_devices() {
+    cat <<EOF
+load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers
+load-module module-null-sink sink_name=micfeed sink_properties=device.description=micfeed
+load-module module-remap-source source_name=microphone master=micfeed.monitor source_properties=device.description=microphone
+set-default-sink speakers
+set-default-source microphone
+EOF
+}
+
+# e2e_wait_pulse PID NAME LOG: waits until the server PID answers on PULSE_SERVER.
+e2e_wait_pulse() {
+    local deadline=$((SECONDS + 20))
+    until pactl info >/dev/null 2>&1; do
+        e2e_alive "$1" || { cat "$3" >&2; e2e_fail "$2 did not start"; }
+        ((SECONDS < deadline)) || e2e_fail "$2 did not answer on $PULSE_SERVER"
+        sleep 0.1
+    done
+}
+
+e2e_start_pulseaudio() {
+    { echo "load-module module-native-protocol-unix socket=$1 auth-anonymous=1"; e2e_sound_devices; } \
+        >"$E2E_TMP/pulse.pa"
+    e2e_spawn pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=false \
+        --use-pid-file=no --disable-shm=yes --realtime=no --high-priority=no \
+        --log-target=stderr -F "$E2E_TMP/pulse.pa" 2>"$E2E_TMP/pulse.log"
+    E2E_PULSE_PID=$E2E_LAST_PID
+    e2e_wait_pulse "$E2E_PULSE_PID" PulseAudio "$E2E_TMP/pulse.log"
+    E2E_SOUND_SERVER=PulseAudio
+}
+
+# PipeWire, WirePlumber and pipewire-pulse with their sockets in the test's
+# runtime folder and their state and configuration in its own folders.
+# WirePlumber needs a session bus: a private one, which only these three see.
+e2e_pipewire_default_sink() { e2e_output_has '^Default Sink: [^@]' pactl info; }
+e2e_start_pipewire() {
+    local bus="unix:path=$E2E_TMP/sound-bus" line tool
+    for tool in pipewire wireplumber pipewire-pulse dbus-daemon; do
+        command -v "$tool" >/dev/null || { e2e_log "SKIPPED: $tool is not installed"; exit 0; }
+    done
+    local env=(env PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_HOME="$E2E_TMP/sound-config"
+        XDG_STATE_HOME="$E2E_TMP/sound-state" XDG_DATA_HOME="$E2E_TMP/sound-data"
+        DBUS_SESSION_BUS_ADDRESS="$bus")
+    mkdir -p "$E2E_TMP/sound-config" "$E2E_TMP/sound-state" "$E2E_TMP/sound-data"
+    e2e_spawn dbus-daemon --session --nofork --nopidfile --address="$bus" 2>"$E2E_TMP/sound-bus.log"
+    e2e_wait_until 10 "the sound servers' session bus" test -S "$E2E_TMP/sound-bus"
+    e2e_spawn "${env[@]}" pipewire 2>"$E2E_TMP/pipewire.log"
+    E2E_PULSE_PID=$E2E_LAST_PID
+    e2e_wait_until 10 "PipeWire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    e2e_spawn "${env[@]}" wireplumber 2>"$E2E_TMP/wireplumber.log"
+    e2e_spawn "${env[@]}" pipewire-pulse 2>"$E2E_TMP/pipewire-pulse.log"
+    E2E_PULSE_PID+=" $E2E_LAST_PID"
+    e2e_wait_pulse "$E2E_LAST_PID" pipewire-pulse "$E2E_TMP/pipewire-pulse.log"
+    # Defaults can be set once the session manager has made its own.
+    e2e_wait_until 20 "WirePlumber to manage the graph" e2e_pipewire_default_sink
+    while read -r line; do
+        # shellcheck disable=SC2086
+        pactl $line >/dev/null || e2e_fail "pipewire-pulse refused: $line"
+    done < <(e2e_sound_devices)
+    e2e_wait_until 10 "the default sink to be speakers" e2e_output_has '^Default Sink: speakers$' pactl info
+    E2E_SOUND_SERVER=PipeWire
 }
 
 # e2e_drop_output: leaves the server with a microphone and no output at all,
 # as a machine with a microphone and no speakers has: both sinks go, and
-# "microphone" becomes a source of its own, a steady tone.
+# "microphone" becomes a source of its own, a pipe nothing is written to.
+# PulseAudio is then left with no default sink; pipewire-pulse puts in its
+# stand-in for none, "auto_null", as a PulseAudio desktop does with no card.
+e2e_unload() {
+    local index
+    # By index: pipewire-pulse unloads no module by name.
+    for index in $(pactl list short modules | awk -v name="$1" '$2 == name { print $1 }'); do
+        pactl unload-module "$index"
+    done
+}
+e2e_real_sinks() { pactl list short sinks | awk '$2 != "auto_null"' | wc -l; }
 e2e_drop_output() {
-    pactl unload-module module-remap-source
-    pactl unload-module module-null-sink
-    pactl load-module module-sine-source source_name=microphone frequency=440 >/dev/null
+    e2e_unload module-remap-source
+    e2e_unload module-null-sink
+    pactl load-module module-pipe-source source_name=microphone file="$E2E_TMP/microphone.fifo" \
+        >/dev/null
     pactl set-default-source microphone
-    [ -z "$(pactl list short sinks)" ] || e2e_fail "the server still has an output"
-    e2e_output_has '^Default Sink: \(null\)$' pactl info || e2e_fail "the server still has a default sink"
-    e2e_log "the sound server has no output"
+    (($(e2e_real_sinks) == 0)) || e2e_fail "the server still has an output"
+    e2e_output_has '^Default Sink: (\(null\)|auto_null)$' pactl info ||
+        e2e_fail "the server still has a default sink"
+    e2e_log "the sound server has no output: $(pactl info | grep '^Default Sink')"
 }
 
 # e2e_stop_sound: stops the sound server; the program then finds none.
 e2e_stop_sound() {
-    e2e_stop "$E2E_PULSE_PID"
+    local pid
+    for pid in $E2E_PULSE_PID; do e2e_stop "$pid"; done
     ! pactl info >/dev/null 2>&1 || e2e_fail "the sound server still answers"
     e2e_log "no sound server"
 }

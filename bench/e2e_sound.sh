@@ -1,4 +1,4 @@
-# The sound path end to end, on the private X server and PulseAudio of the
+# The sound path end to end, on the private X server and sound server of the
 # end-to-end tests, at each template and recording rate:
 #   key -> heard      Enter on a selected term until its first sample is heard
 #                     on the speakers, while the output is warm (the last sound
@@ -68,6 +68,14 @@ e2e_start_sound
 # latency on each sink's monitor keeps them so for the whole run.
 e2e_spawn parec --device=speakers.monitor --latency-msec=2 --raw /dev/null
 e2e_spawn parec --device=micfeed.monitor --latency-msec=2 --raw /dev/null
+# The microphone: a pipe source, which passes on what is written into it as
+# it comes; the probe writes it at the clock's pace in 1 ms blocks, as a
+# microphone delivers, whereas a null sink's monitor hands over what was fed in
+# blocks of the sink's own.
+mic="$E2E_TMP/livemic.fifo"
+pactl load-module module-pipe-source source_name=livemic file="$mic" format=float32le rate=48000 \
+    channels=1 >/dev/null
+pactl set-default-source livemic
 home=$(e2e_home)
 e2e_map_chars "тонзапись"
 
@@ -156,7 +164,7 @@ for rate in ${ORFELIK_BENCH_RATES:-11025 22050 48000}; do
         e2e_key "$box" Return
         rec=$(e2e_wait_window "Запись" 30)
         xdotool mousemove --window "$rec" "${REC_BUTTON[@]}"
-        read -r toneFloor released < <("$probe" tone micfeed microphone 1000 \
+        read -r toneFloor released < <("$probe" tone "$mic" livemic 1000 \
             xdotool mousedown 1 -- xdotool mouseup 1)
         xdotool mousemove --window "$rec" "${SAVE_BUTTON[@]}" click 1
         e2e_wait_gone "Запись" 30

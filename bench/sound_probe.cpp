@@ -11,7 +11,8 @@
 //       last audible sample, and the longest of them in milliseconds: breaks in
 //       what should be one unbroken tone.
 //   sound_probe tone SINK SOURCE HOLD_MS PRESS_CMD -- RELEASE_CMD
-//       Feeds SINK (the microphone's feed) a 500 Hz tone whose amplitude rises
+//       Feeds SINK (the microphone's feed, or the pipe of a pipe source when
+//       it is a path, written at the clock's pace in 1 ms blocks) a 500 Hz tone whose amplitude rises
 //       evenly from 0.1 to 0.9 over 3 s, starting it as PRESS_CMD is run, runs
 //       RELEASE_CMD HOLD_MS later, and prints "FLOOR RELEASE": the milliseconds
 //       until the tone is heard on SOURCE (the microphone) and from the press
@@ -34,11 +35,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -238,14 +241,25 @@ int tone(const char* sink, const char* source, int holdMs, char** press, char** 
     // The feed and its recorder as short as the server allows, so that the
     // tone reaches the microphone at once; the commands keep their defaults.
     setenv("PULSE_LATENCY_MSEC", "2", 1);
-    pa_simple* feed = connect(PA_STREAM_PLAYBACK, sink, 2);
+    // A path is the pipe of a pipe source, which passes on what is written
+    // as it comes: written at the clock's pace, it is a microphone.
+    const bool pipe = sink[0] == '/';
+    pa_simple* feed = pipe ? nullptr : connect(PA_STREAM_PLAYBACK, sink, 2);
+    const int fifo = pipe ? open(sink, O_WRONLY) : -1;
+    if (pipe && fifo < 0) {
+        std::perror(sink);
+        return 2;
+    }
     Listener listener(source);
     unsetenv("PULSE_LATENCY_MSEC");
     std::atomic<bool> on{false}, stop{false};
     std::thread feeder([&] {
         std::vector<float> chunk(rate / 1000);
         long n = 0;
-        while (!stop) {
+        const auto begin = Clock::now();
+        for (long block = 0; !stop; ++block) {
+            if (pipe)
+                std::this_thread::sleep_until(begin + std::chrono::milliseconds(block));
             for (float& sample : chunk) {
                 if (on) {
                     const double t = double(n++) / rate;
@@ -254,8 +268,10 @@ int tone(const char* sink, const char* source, int holdMs, char** press, char** 
                     sample = 0;
                 }
             }
+            const std::size_t bytes = chunk.size() * sizeof(float);
             int error = 0;
-            if (pa_simple_write(feed, chunk.data(), chunk.size() * sizeof(float), &error) < 0)
+            if (pipe ? write(fifo, chunk.data(), bytes) != ssize_t(bytes)
+                     : pa_simple_write(feed, chunk.data(), bytes, &error) < 0)
                 return;
         }
     });
@@ -274,7 +290,10 @@ int tone(const char* sink, const char* source, int holdMs, char** press, char** 
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     stop = true;
     feeder.join();
-    pa_simple_free(feed);
+    if (feed)
+        pa_simple_free(feed);
+    if (fifo >= 0)
+        close(fifo);
     if (!ok) {
         std::fprintf(stderr, "sound_probe: the tone was not heard on %s\n", source);
         return 1;

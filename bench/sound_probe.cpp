@@ -37,6 +37,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -250,7 +251,9 @@ int tone(const char* sink, const char* source, int holdMs, char** press, char** 
         std::perror(sink);
         return 2;
     }
-    Listener listener(source);
+    // A pipe source delivers nothing once the feed stops, so the listener,
+    // which reads until told to stop, goes first.
+    std::optional<Listener> listener(std::in_place, source);
     unsetenv("PULSE_LATENCY_MSEC");
     std::atomic<bool> on{false}, stop{false};
     std::thread feeder([&] {
@@ -277,17 +280,18 @@ int tone(const char* sink, const char* source, int holdMs, char** press, char** 
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = Clock::now();
-    listener.listenFrom(start);
+    listener->listenFrom(start);
     on = true;
     const pid_t pressed = run(press);
     std::this_thread::sleep_until(start + std::chrono::milliseconds(holdMs));
     const auto released = Clock::now();
     const pid_t releasing = run(release);
     Clock::time_point when;
-    const bool ok = listener.waitHeard(std::chrono::seconds(5), when);
+    const bool ok = listener->waitHeard(std::chrono::seconds(5), when);
     waitpid(pressed, nullptr, 0);
     waitpid(releasing, nullptr, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    listener.reset();
     stop = true;
     feeder.join();
     if (feed)

@@ -261,6 +261,11 @@ e2e_start_sound() {
     e2e_spawn pacat --playback --device=micfeed --latency-msec=10 --raw /dev/zero
     timeout 10 sh -c 'parec --device=microphone --latency-msec=10 --raw | head -c 4096 >/dev/null' ||
         e2e_fail "the virtual microphone delivers nothing"
+    # The same holds for the speakers: with nobody asking for a short latency
+    # a stream that starts waits up to 2 s for the sink's next block, where
+    # a sound card takes it in at once. A recorder on their monitor asking
+    # for 10 ms keeps them as a sound card.
+    e2e_spawn parec --device=speakers.monitor --latency-msec=10 --raw /dev/null
     export SDL_AUDIODRIVER=pulseaudio
     e2e_log "sound server ($E2E_SOUND_SERVER) on $PULSE_SERVER"
 }

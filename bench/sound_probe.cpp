@@ -12,11 +12,10 @@
 //       what should be one unbroken tone.
 //   sound_probe tone SINK SOURCE HOLD_MS PRESS_CMD -- RELEASE_CMD
 //       Feeds SINK (the microphone's feed, or the pipe of a pipe source when
-//       it is a path, written at the clock's pace in 1 ms blocks) a 500 Hz tone whose amplitude rises
-//       evenly from 0.1 to 0.9 over 3 s, starting it as PRESS_CMD is run, runs
-//       RELEASE_CMD HOLD_MS later, and prints "FLOOR RELEASE": the milliseconds
-//       until the tone is heard on SOURCE (the microphone) and from the press
-//       to the release.
+//       it is a path, written at the clock's pace in 1 ms blocks) a 500 Hz tone whose amplitude
+//       rises evenly from 0.1 to 0.9 over 3 s, starting it as PRESS_CMD is run, runs RELEASE_CMD
+//       HOLD_MS later, and prints "FLOOR RELEASE": the milliseconds until the tone is heard on
+//       SOURCE (the microphone) and from the press to the release.
 //   sound_probe ramp FILE SKIP_SECONDS
 //       Finds that tone in a recording after its first SKIP_SECONDS and prints
 //       "LOST LEAD LAST": how many milliseconds of the tone are missing before

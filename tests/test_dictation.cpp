@@ -411,14 +411,14 @@ private slots:
         fx->audio().setOutputMissing(true);
         fx->open(fx->makeDictionary("Слова", {"кошка", "мышь"}));
         const QStringList once{"Звук не слышен: нет устройства вывода."};
-        script({"кот"});
+        script({{"кошка", {"кот"}}});
         Form1->N22Click();
         QCOMPARE(asked.size(), 4);
         QCOMPARE(fx->beeps.count, 1);
         QCOMPARE(fx->script.texts("warning"), once);
         QCOMPARE(fx->script.texts("error"), QStringList{});
 
-        script({"0"});
+        script({{"кошка", {"0"}}, {"мышь", {"0"}}});
         Form1->N22Click();
         QCOMPARE(fx->script.texts("warning"), once + once);
     }

@@ -4,6 +4,8 @@
 
 #include "app/Application.h"
 #include "store/ErrorRecord.h"
+#include "store/Failure.h"
+#include "store/FileLock.h"
 #include "store/ResultsLog.h"
 #include "ui/Vic.h"
 
@@ -14,7 +16,10 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 
 // Two copies of the program sharing one home folder. The copies are this very
 // test program started again with a driver's arguments: the whole program on
@@ -191,18 +196,41 @@ int adds(const QString& tag, const QString& file, int count, bool deletes)
     return copy.failed() ? 1 : 0;
 }
 
-// Holds a lock on the file path until its standard input closes; says
-// "locked" once it holds it.
+// Holds the program's lock on the file path until its standard input closes;
+// says "locked" once it holds it.
 int holdLock(const QString& path)
 {
-    QLockFile lock(path + ".lock");
-    if (!lock.lock())
-        return 1;
+    const FileLock lock(path);
     std::puts("locked");
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }
     return 0;
+}
+
+// Puts row in front of the results log path, as a finished test does.
+int prepend(const QString& path, const QString& row)
+{
+    try {
+        ResultsLog::prepend(path, row);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(failure.message()));
+        return 1;
+    }
+    return 0;
+}
+
+// The times of the locks in this test and its copies: short, so that a wait
+// for a stale lock takes seconds, not the program's tens of seconds.
+void shortLockTimes()
+{
+    FileLock::Times& times = FileLock::times();
+    times.beatMs = 200;
+    times.staleMs = 3000;
+    times.quietMs = 500;
+    times.limitMs = 30000;
+    // Each copy may be a computer of its own.
+    times.hostName = qEnvironmentVariable("LOCK_HOST");
 }
 
 } // namespace Driver
@@ -487,18 +515,31 @@ private slots:
     }
 
     // Whatever stands at the name of a lock, the results log and the
-    // dictionary are written, or the user is told at once that they were not.
+    // dictionary are written, or the user is told that they were not. A lock
+    // that is no process's of this computer is taken over once it has not
+    // changed for the stale time, and the user is told meanwhile why nothing
+    // happens; a lock whose holder lives is never taken over.
     void aLockNeverFreezes_data()
     {
         // "test" and "clear" write the log, "add" the dictionary.
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("lock");
         QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("holder"); // who the user is told holds it; empty: not told
+        const QString elsewhere = "другим компьютером";
+        const QString here = "другой копией программы";
         for (const QString command : {"test", "clear", "add"}) {
-            for (const char* lock : {"folder", "FIFO", "link", "empty file", "not a lock",
-                                     "other computer", "copy that died"})
-                QTest::addRow("%s, %s", qPrintable(command), lock) << command << lock << true;
-            QTest::addRow("%s, live copy", qPrintable(command)) << command << "live copy" << false;
+            for (const char* lock : {"folder", "FIFO", "link", "copy that died"})
+                QTest::addRow("%s, %s", qPrintable(command), lock)
+                    << command << lock << true << QString();
+            for (const char* lock : {"empty file", "not a lock", "other computer, silent"})
+                QTest::addRow("%s, %s", qPrintable(command), lock)
+                    << command << lock << true << elsewhere;
+            QTest::addRow("%s, live copy", qPrintable(command))
+                << command << "live copy" << false << here;
+            if (command != "clear")
+                QTest::addRow("%s, other computer, beating", qPrintable(command))
+                    << command << "other computer, beating" << false << elsewhere;
         }
     }
     void aLockNeverFreezes()
@@ -506,13 +547,23 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, lock);
         QFETCH(bool, written);
+        QFETCH(QString, holder);
         const QString dictFile = fx->makeDictionary("Слова", {"кошка"});
         const bool log = command != "add";
         const QString target = log ? fx->home + "/Top.top" : dictFile;
         if (command == "clear")
             ProgramFixture::writeFile(target, LineFile::encode({"старая строка"}));
         const QString lockFile = target + ".lock";
-        std::unique_ptr<QProcess> holder;
+        // Another computer's lock: a live process id here names nothing there.
+        const auto otherComputersLock = [](int beat) {
+            return QByteArray::number(QCoreApplication::applicationPid()) +
+                   "\norfelik\nelsewhere\n0123456789abcdef0123456789abcdef\n"
+                   "fedcba98-7654-3210-fedc-ba9876543210\n1a2b3c\n" +
+                   QByteArray::number(beat).rightJustified(10, '0') + '\n';
+        };
+        std::unique_ptr<QProcess> holderCopy;
+        std::atomic<bool> beating = false;
+        std::thread beater;
         if (lock == "folder") {
             QVERIFY(QDir().mkpath(lockFile + "/inside"));
         } else if (lock == "FIFO") {
@@ -523,23 +574,34 @@ private slots:
             ProgramFixture::writeFile(lockFile, {});
         } else if (lock == "not a lock") {
             ProgramFixture::writeFile(lockFile, "\xff\xfe\r\n\0garbage");
-        } else if (lock == "other computer") {
-            // A live process id here: on another computer it names nothing.
-            ProgramFixture::writeFile(lockFile,
-                                      QByteArray::number(QCoreApplication::applicationPid()) +
-                                          "\norfelik\nelsewhere\n"
-                                          "0123456789abcdef0123456789abcdef\n"
-                                          "fedcba98-7654-3210-fedc-ba9876543210\n");
+        } else if (lock == "other computer, silent") {
+            ProgramFixture::writeFile(lockFile, otherComputersLock(0));
+        } else if (lock == "other computer, beating") {
+            ProgramFixture::writeFile(lockFile, otherComputersLock(0));
+            beating = true;
+            beater = std::thread([&] {
+                for (int beat = 1; beating; ++beat) {
+                    QFile file(lockFile);
+                    if (file.open(QIODevice::ReadWrite))
+                        file.write(otherComputersLock(beat));
+                    file.close();
+                    QThread::msleep(FileLock::times().beatMs);
+                }
+            });
         } else {
-            holder = holdLock(target);
-            QVERIFY(holder);
+            holderCopy = holdLock(target);
+            QVERIFY(holderCopy);
             if (lock == "copy that died") {
-                holder->kill();
-                QVERIFY(holder->waitForFinished(60000));
+                holderCopy->kill();
+                QVERIFY(holderCopy->waitForFinished(60000));
                 QVERIFY(QFileInfo::exists(lockFile));
             }
         }
         const QByteArray before = ProgramFixture::readFile(target);
+        // The user who gives up waits twice the stale time first: long
+        // enough to see that a live holder's lock is not taken over.
+        if (!written)
+            fx->script.giveUpAfterMs = 2 * FileLock::times().staleMs;
 
         auto runCommand = [&] {
             if (command == "test")
@@ -558,6 +620,10 @@ private slots:
             return LineFile::encode({"кошка", "новое"});
         };
         const QByteArray after = runCommand();
+        const QString file = log ? "Журнал" : "Словарь";
+        QCOMPARE(fx->script.texts("wait"),
+                 holder.isEmpty() ? QStringList{}
+                                  : QStringList{file + " занят " + holder + ", подожди…"});
         if (written) {
             QCOMPARE(errors(), QStringList{});
             QCOMPARE(ProgramFixture::readFile(target), after);
@@ -566,17 +632,106 @@ private slots:
                      QStringList{"Cannot create file " + (log ? "Top.top" : dictFile) + "."});
             QCOMPARE(ProgramFixture::readFile(target), before);
             // Once the other copy is done, the next command goes in.
-            holder->closeWriteChannel();
-            QVERIFY(holder->waitForFinished(60000));
+            if (holderCopy) {
+                holderCopy->closeWriteChannel();
+                QVERIFY(holderCopy->waitForFinished(60000));
+            } else {
+                beating = false;
+                beater.join();
+                QVERIFY(QFile::remove(lockFile));
+            }
             QCOMPARE(runCommand(), after);
             QCOMPARE(errors().size(), 1);
             QCOMPARE(ProgramFixture::readFile(target), after);
         }
         const bool userEntry = lock == "folder" || lock == "FIFO" || lock == "link";
         QCOMPARE(QFileInfo(lockFile).isSymLink() || QFileInfo::exists(lockFile), userEntry);
-        QVERIFY(!QFileInfo::exists(lockFile + ".rmlock"));
+        const QStringList leftovers =
+            QDir(QFileInfo(target).path())
+                .entryList({"*.lock*", ".orfelik-*"},
+                           QDir::AllEntries | QDir::Hidden | QDir::System);
+        QCOMPARE(leftovers,
+                 userEntry ? QStringList{QFileInfo(lockFile).fileName()} : QStringList{});
         if (lock == "folder")
             QVERIFY(QFileInfo(lockFile + "/inside").isDir());
+    }
+
+    // A copy stopped while it writes the results log (a slow network, a busy
+    // computer): the others wait for it, also longer than the stale time,
+    // since it still holds its lock on this computer; and when another
+    // computer took its lock over meanwhile and wrote its own row, the
+    // stopped copy commits nothing when it resumes and writes its row again
+    // under a new lock. No row is lost.
+    void aStoppedWriterLosesNoRow_data()
+    {
+        QTest::addColumn<int>("stopMs");
+        QTest::addColumn<bool>("takenOver"); // by another computer, while stopped
+        QTest::addRow("stopped 1 s") << 1000 << false;
+        QTest::addRow("stopped 5 s, longer than the stale time") << 5000 << false;
+        QTest::addRow("stopped, its lock taken over by another computer") << 1000 << true;
+    }
+    void aStoppedWriterLosesNoRow()
+    {
+        QFETCH(int, stopMs);
+        QFETCH(bool, takenOver);
+        const QString log = fx->home + "/Top.top";
+        // A long log, so that the writer is stopped while it writes.
+        QStringList old;
+        for (int i = 0; i < 200000; ++i)
+            old << ResultsLog::makeRow("01.02.2024", QString("старый%1").arg(i), 5, 1, "a.ttt");
+        LineFile::save(log, old);
+        const QString lockFile = log + ".lock";
+
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment pc1 = QProcessEnvironment::systemEnvironment();
+        pc1.insert("LOCK_HOST", "pc1");
+        writer.setProcessEnvironment(pc1);
+        writer.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "первый"});
+        // Stopped once it has read the log and writes the new one.
+        QDeadlineTimer limit(60000);
+        const QDir home(fx->home);
+        while (home.entryList({".orfelik-*"}, QDir::Files | QDir::Hidden).isEmpty() &&
+               !limit.hasExpired()) {
+        }
+        QCOMPARE(::kill(pid_t(writer.processId()), SIGSTOP), 0);
+        QVERIFY(QFileInfo::exists(lockFile));
+
+        QProcess other;
+        QStringList expected{"первый"};
+        if (takenOver) {
+            // As another computer does once the lock is stale: the lock moved
+            // aside, its own put in its place, its row written.
+            QVERIFY(QFile::rename(lockFile, lockFile + ".stale-test"));
+            QVERIFY(QFile::remove(lockFile + ".stale-test"));
+            ProgramFixture::writeFile(lockFile, "1\norfelik\npc2\n\n\nfeed\n0000000000\n");
+            LineFile::save(log, QStringList{"второй"} + LineFile::load(log));
+            QFile::remove(lockFile);
+            expected << "второй";
+        } else {
+            QProcessEnvironment pc2 = QProcessEnvironment::systemEnvironment();
+            pc2.insert("LOCK_HOST", "pc2");
+            other.setProcessChannelMode(QProcess::ForwardedChannels);
+            other.setProcessEnvironment(pc2);
+            other.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "второй"});
+            QVERIFY(other.waitForStarted());
+        }
+        QThread::msleep(stopMs);
+        QCOMPARE(::kill(pid_t(writer.processId()), SIGCONT), 0);
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitCode(), 0);
+        if (!takenOver) {
+            QVERIFY(other.waitForFinished(60000));
+            QCOMPARE(other.exitCode(), 0);
+            expected << "второй";
+        }
+        const QStringList rows = LineFile::load(log);
+        QCOMPARE(rows.mid(2), old);
+        QStringList newest = rows.mid(0, 2);
+        newest.sort();
+        expected.sort();
+        QCOMPARE(newest, expected);
+        QVERIFY(!QFileInfo::exists(lockFile));
     }
 };
 
@@ -585,6 +740,9 @@ int main(int argc, char** argv)
     leaveTheDesktop();
     EscapedFailures escaped;
     Application app(argc, argv, escaped);
+    Driver::shortLockTimes();
+    if (argc == 4 && QByteArray(argv[1]) == "--prepend")
+        return Driver::prepend(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && QByteArray(argv[1]) == "--hold-lock")
         return Driver::holdLock(QString::fromLocal8Bit(argv[2]));
     if (argc == 6 && QByteArray(argv[1]) == "--adds")

@@ -19,7 +19,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 // Two copies of the program sharing one home folder. The copies are this very
 // test program started again with a driver's arguments: the whole program on
@@ -213,6 +215,18 @@ int prepend(const QString& path, const QString& row)
 {
     try {
         ResultsLog::prepend(path, row);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(failure.message()));
+        return 1;
+    }
+    return 0;
+}
+
+// Saves the lines to path, as a command does.
+int save(const QString& path, const QStringList& lines)
+{
+    try {
+        LineFile::save(path, lines);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "error: %s\n", qPrintable(failure.message()));
         return 1;
@@ -733,6 +747,65 @@ private slots:
         QCOMPARE(newest, expected);
         QVERIFY(!QFileInfo::exists(lockFile));
     }
+
+    // A class folder on a school's server: the pupils share it by a group, or
+    // by a sticky folder open to all. A pupil's save leaves the file as usable
+    // by the others as it was: its group and mode kept, or, where the file
+    // cannot be replaced but can be written, written in place.
+    void aSaveKeepsASharedFileShared_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<bool>("pupilInGroup"); // the saving pupil is in the file's group
+        QTest::addColumn<bool>("inPlace");      // the file written in place, its owner kept
+        QTest::addRow("folder and file shared by group") << 0775 << 0664 << true << false;
+        QTest::addRow("set-group folder, file shared by group") << 02775 << 0664 << true << false;
+        QTest::addRow("sticky folder, another user's writable file")
+            << 01777 << 0666 << false << true;
+        QTest::addRow("open folder, a group the pupil is not in") << 0777 << 0666 << false << true;
+    }
+    void aSaveKeepsASharedFileShared()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(bool, pupilInGroup);
+        QFETCH(bool, inPlace);
+        if (::geteuid() != 0)
+            QSKIP("two users and a group take root to set up");
+        // Another user's file (root's) in the group "users"; the pupil is nobody.
+        constexpr gid_t group = 100;
+        const QString folder = fx->root.filePath("класс");
+        QVERIFY(QDir().mkpath(folder));
+        for (QDir up(fx->root.path()); !up.isRoot(); up.cdUp())
+            ::chmod(QFile::encodeName(up.path()).constData(), 0755);
+        const QString path = folder + "/Top.top";
+        ProgramFixture::writeFile(path, LineFile::encode({"старая строка"}));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+
+        QProcess pupil;
+        pupil.setProcessChannelMode(QProcess::ForwardedChannels);
+        pupil.setWorkingDirectory(QDir::tempPath());
+        pupil.start("setpriv", {"--reuid=65534", "--regid=65534",
+                                pupilInGroup ? "--groups=100" : "--clear-groups", "--",
+                                QCoreApplication::applicationFilePath(), "--save", path,
+                                "новая строка", "старая строка"});
+        QVERIFY(pupil.waitForFinished(60000));
+        if (pupil.exitCode() == 127)
+            QSKIP("user nobody cannot run this program here");
+        QCOMPARE(pupil.exitCode(), 0);
+
+        QCOMPARE(LineFile::load(path), (QStringList{"новая строка", "старая строка"}));
+        struct stat saved {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &saved), 0);
+        QCOMPARE(int(saved.st_mode & 07777), fileMode);
+        QCOMPARE(saved.st_gid, group);
+        QCOMPARE(saved.st_uid, inPlace ? uid_t(0) : uid_t(65534));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Top.top"});
+    }
 };
 
 int main(int argc, char** argv)
@@ -743,6 +816,12 @@ int main(int argc, char** argv)
     Driver::shortLockTimes();
     if (argc == 4 && QByteArray(argv[1]) == "--prepend")
         return Driver::prepend(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc >= 3 && QByteArray(argv[1]) == "--save") {
+        QStringList lines;
+        for (int i = 3; i < argc; ++i)
+            lines << QString::fromLocal8Bit(argv[i]);
+        return Driver::save(QString::fromLocal8Bit(argv[2]), lines);
+    }
     if (argc == 3 && QByteArray(argv[1]) == "--hold-lock")
         return Driver::holdLock(QString::fromLocal8Bit(argv[2]));
     if (argc == 6 && QByteArray(argv[1]) == "--adds")

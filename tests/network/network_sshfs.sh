@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# A class on one shared folder over sshfs: one sshd on the loopback address
+# serves a folder, and each "computer" mounts it on its own (FUSE, one mount
+# each, its own host name in a UTS namespace of its own). The copies are the
+# whole program on scripted dialogs and instant sound (test_concurrency's
+# driver), run in their computer's mount.
+#
+#   network_sshfs.sh DRIVER [CASE...]
+#
+# Cases: learners-5, learners-10, learners-20 (that many learners finish a
+# test at the same moment: every row kept), stopped-5 (a writer stopped for
+# 5 s while it writes the log: no row lost), stopped-stale (stopped longer
+# than the stale time, so another computer takes its lock over), terms-5 (5
+# computers add terms to one dictionary: every term kept). Each case prints
+# one line "case: expected N, kept M". LOCK_REAL_TIMES=1 runs the program's
+# own lock times (20 s stale) instead of the test's short ones.
+# Exit 77 (skipped) when sshd, sshfs or FUSE cannot run here.
+set -uo pipefail
+
+driver=$(realpath "${1:?the test_concurrency program}")
+shift
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(learners-5 learners-10 learners-20 stopped-5 stopped-stale terms-5)
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+command -v sshfs >/dev/null || skip "sshfs is not installed"
+[ -x /usr/sbin/sshd ] || skip "sshd is not installed"
+[ -e /dev/fuse ] || skip "no /dev/fuse"
+command -v unshare >/dev/null || skip "no unshare"
+unshare --uts true 2>/dev/null || skip "no UTS namespaces here"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-network.XXXXXX")
+mounts=()
+sshd_pid=""
+cleanup() {
+    for m in "${mounts[@]}"; do fusermount3 -u -z "$m" 2>/dev/null || fusermount -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null; done
+    [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -p "$tmp/keys" "$tmp/share" /run/sshd
+ssh-keygen -q -t ed25519 -N '' -f "$tmp/keys/host"
+ssh-keygen -q -t ed25519 -N '' -f "$tmp/keys/user"
+cp "$tmp/keys/user.pub" "$tmp/keys/authorized_keys"
+port=$((20000 + RANDOM % 20000))
+cat >"$tmp/sshd_config" <<CONF
+Port $port
+ListenAddress 127.0.0.1
+HostKey $tmp/keys/host
+AuthorizedKeysFile $tmp/keys/authorized_keys
+PermitRootLogin yes
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+StrictModes no
+UsePAM no
+PidFile $tmp/sshd.pid
+MaxStartups 100
+MaxSessions 100
+Subsystem sftp internal-sftp
+CONF
+/usr/sbin/sshd -D -f "$tmp/sshd_config" -E "$tmp/sshd.log" &
+sshd_pid=$!
+for _ in $(seq 50); do
+    ssh -p "$port" -i "$tmp/keys/user" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+        -o BatchMode=yes root@127.0.0.1 true 2>/dev/null && break
+    sleep 0.1
+done
+
+# mount N: the share as the Nth computer sees it
+mount_computer() {
+    local m="$tmp/pc$1"
+    mkdir -p "$m"
+    sshfs -p "$port" -o "IdentityFile=$tmp/keys/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes" \
+        "root@127.0.0.1:$tmp/share" "$m" || skip "sshfs cannot mount here"
+    mounts+=("$m")
+}
+
+# on_computer N COMMAND...: runs the command as computer N, in its mount
+on_computer() {
+    local n=$1
+    shift
+    (cd "$tmp/pc$n" && LOCK_HOST="pc$n" exec unshare --uts sh -c 'hostname "$LOCK_HOST"; exec "$@"' sh "$@")
+}
+
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
+
+sound() { sox -q -n -r 22050 -b 16 -c 1 "$1" synth 0.05 sine 440; }
+
+# A fresh share: an empty results log, the template, and a dictionary "d<i>"
+# of three words for each of N learners.
+fresh_share() {
+    rm -rf "$tmp/share"/* "$tmp/share"/.[!.]* 2>/dev/null
+    : >"$tmp/share/Top.top"
+    sound "$tmp/share/Nado.wav"
+    for i in $(seq "$1"); do
+        mkdir -p "$tmp/share/d$i"
+        printf 'д%sслово0\r\nд%sслово1\r\nд%sслово2\r\n' "$i" "$i" "$i" | iconv -f UTF-8 -t CP1251 >"$tmp/share/d$i/d$i.ttt"
+        for w in 0 1 2; do sound "$tmp/share/d$i/$(printf 'д%sслово%s' "$i" "$w" | iconv -f UTF-8 -t UTF-8).wav"; done
+    done
+}
+
+rows() { tr -cd '\n' <"$tmp/share/Top.top" | wc -c; }
+
+failures=0
+report() { # case expected kept
+    echo "$1: expected $2, kept $3"
+    [ "$2" = "$3" ] || failures=$((failures + 1))
+}
+
+learners() {
+    local n=$1
+    fresh_share "$n"
+    local pids=()
+    for i in $(seq "$n"); do
+        on_computer "$i" "$driver" --dictations "d$i" 1 2>"$tmp/learner$i.log" &
+        pids+=($!)
+    done
+    for i in $(seq "$n"); do
+        while [ ! -e "$tmp/share/.ready-d$i" ]; do sleep 0.05; done
+    done
+    : >"$tmp/share/.start"
+    for pid in "${pids[@]}"; do wait "$pid"; done
+    report "learners-$n" "$n" "$(rows)"
+}
+
+# A writer stopped for $2 s while it writes a long log; a learner on another
+# computer finishes meanwhile.
+stopped() {
+    local name=$1 seconds=$2
+    fresh_share 2
+    local old=200000
+    python3 -c "
+import sys
+row = '01.02.2024 старый          5         1         a.ttt     \r\n'.encode('cp1251')
+sys.stdout.buffer.write(row * $old)" >"$tmp/share/Top.top"
+    on_computer 1 "$driver" --dictations d1 1 2>"$tmp/writer.log" &
+    local writer=$!
+    while [ ! -e "$tmp/share/.ready-d1" ]; do sleep 0.05; done
+    : >"$tmp/share/.start"
+    # stopped once its new log is being written
+    local child
+    for _ in $(seq 20000); do
+        if compgen -G "$tmp/share/.orfelik-*" >/dev/null || compgen -G "$tmp/share/Top.top.??????" >/dev/null; then break; fi
+        sleep 0.001
+    done
+    child=$writer
+    kill -STOP "$child"
+    rm -f "$tmp/share/.start"
+    on_computer 2 "$driver" --dictations d2 1 2>"$tmp/other.log" &
+    local other=$!
+    while [ ! -e "$tmp/share/.ready-d2" ]; do sleep 0.05; done
+    : >"$tmp/share/.start"
+    sleep "$seconds"
+    kill -CONT "$child"
+    wait "$writer"
+    wait "$other"
+    report "$name" $((old + 2)) "$(rows)"
+}
+
+terms() {
+    local n=$1 count=10
+    fresh_share 0
+    mkdir -p "$tmp/share/Общий"
+    printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$tmp/share/Общий/Общий.ttt"
+    local pids=()
+    for i in $(seq "$n"); do
+        on_computer "$i" "$driver" --adds "т$i" "$tmp/pc$i/Общий/Общий.ttt" "$count" adds 2>"$tmp/terms$i.log" &
+        pids+=($!)
+    done
+    for i in $(seq "$n"); do
+        while [ ! -e "$tmp/share/.ready-т$i" ]; do sleep 0.05; done
+    done
+    : >"$tmp/share/.start"
+    for pid in "${pids[@]}"; do wait "$pid"; done
+    report "terms-$n" $((2 + n * count)) "$(tr -cd '\n' <"$tmp/share/Общий/Общий.ttt" | wc -c)"
+}
+
+for i in $(seq 20); do mount_computer "$i"; done
+stale=3
+[ -n "${LOCK_REAL_TIMES:-}" ] && stale=20
+for c in "${cases[@]}"; do
+    case $c in
+    learners-*) learners "${c#learners-}" ;;
+    stopped-5) stopped stopped-5 5 ;;
+    stopped-stale) stopped stopped-stale $((stale + 3)) ;;
+    terms-*) terms "${c#terms-}" ;;
+    *) echo "unknown case $c"; exit 2 ;;
+    esac
+done
+grep -h '^error' "$tmp"/*.log | sort | uniq -c
+echo "$failures case(s) lost data"
+[ "$failures" -eq 0 ]

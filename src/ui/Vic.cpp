@@ -72,7 +72,8 @@ void TVicForm::FormShow()
                         lockWaitWith(dialogs_, "Журнал"));
     // Only once the row is safely in the log: the record is the teacher's
     // extra, the row the learner's result.
-    ErrorRecord::append(ErrorRecord::pathFor(DictFile), clock_.now(), name, WrongTries);
+    ErrorRecord::append(ErrorRecord::pathFor(DictFile), clock_.now(), name, WrongTries,
+                        lockWaitWith(dialogs_, "Журнал ошибок"));
 }
 
 void TVicForm::fitTexts()

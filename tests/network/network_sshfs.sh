@@ -76,31 +76,45 @@ mount_computer() {
     mounts+=("$m")
 }
 
-# on_computer N COMMAND...: runs the command as computer N, in its mount
+# on_computer N COMMAND...: runs the command as computer N, in the case's
+# folder as its mount shows it
 on_computer() {
     local n=$1
     shift
-    (cd "$tmp/pc$n" && LOCK_HOST="pc$n" exec unshare --uts sh -c 'hostname "$LOCK_HOST"; exec "$@"' sh "$@")
+    (cd "$tmp/pc$n/$case_name" && LOCK_HOST="pc$n" exec unshare --uts sh -c 'hostname "$LOCK_HOST"; exec "$@"' sh "$@")
 }
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
 
 sound() { sox -q -n -r 22050 -b 16 -c 1 "$1" synth 0.05 sine 440; }
 
-# A fresh share: an empty results log, the template, and a dictionary "d<i>"
-# of three words for each of N learners.
+# A fresh folder for the case $case_name on the share (a new name: sshfs
+# keeps what it saw of a folder for many seconds): an empty results log, the
+# template, and a dictionary "d<i>" of three words for each of N learners.
 fresh_share() {
-    rm -rf "$tmp/share"/* "$tmp/share"/.[!.]* 2>/dev/null
-    : >"$tmp/share/Top.top"
-    sound "$tmp/share/Nado.wav"
+    share="$tmp/share/$case_name"
+    mkdir -p "$share"
+    : >"$share/Top.top"
+    sound "$share/Nado.wav"
     for i in $(seq "$1"); do
-        mkdir -p "$tmp/share/d$i"
-        printf 'д%sслово0\r\nд%sслово1\r\nд%sслово2\r\n' "$i" "$i" "$i" | iconv -f UTF-8 -t CP1251 >"$tmp/share/d$i/d$i.ttt"
-        for w in 0 1 2; do sound "$tmp/share/d$i/$(printf 'д%sслово%s' "$i" "$w" | iconv -f UTF-8 -t UTF-8).wav"; done
+        mkdir -p "$share/d$i"
+        printf 'д%sслово0\r\nд%sслово1\r\nд%sслово2\r\n' "$i" "$i" "$i" | iconv -f UTF-8 -t CP1251 >"$share/d$i/d$i.ttt"
+        for w in 0 1 2; do sound "$share/d$i/д${i}слово$w.wav"; done
     done
 }
 
-rows() { tr -cd '\n' <"$tmp/share/Top.top" | wc -c; }
+rows() { tr -cd '\n' <"$share/Top.top" | wc -c; }
+
+# await FILE: waits up to two minutes for the file to appear
+await() {
+    for _ in $(seq 2400); do
+        [ -e "$1" ] && return 0
+        sleep 0.05
+    done
+    echo "timed out waiting for $1"
+    failures=$((failures + 1))
+    return 1
+}
 
 failures=0
 report() { # case expected kept
@@ -113,13 +127,13 @@ learners() {
     fresh_share "$n"
     local pids=()
     for i in $(seq "$n"); do
-        on_computer "$i" "$driver" --dictations "d$i" 1 2>"$tmp/learner$i.log" &
+        on_computer "$i" "$driver" --dictations "d$i" 1 2>"$tmp/$case_name-learner$i.log" &
         pids+=($!)
     done
     for i in $(seq "$n"); do
-        while [ ! -e "$tmp/share/.ready-d$i" ]; do sleep 0.05; done
+        await "$share/.ready-d$i" || return
     done
-    : >"$tmp/share/.start"
+    : >"$share/.start"
     for pid in "${pids[@]}"; do wait "$pid"; done
     report "learners-$n" "$n" "$(rows)"
 }
@@ -130,27 +144,30 @@ stopped() {
     local name=$1 seconds=$2
     fresh_share 2
     local old=200000
-    python3 -c "
-import sys
-row = '01.02.2024 старый          5         1         a.ttt     \r\n'.encode('cp1251')
-sys.stdout.buffer.write(row * $old)" >"$tmp/share/Top.top"
-    on_computer 1 "$driver" --dictations d1 1 2>"$tmp/writer.log" &
+    yes "$(printf '01.02.2024 старый          5         1         a.ttt     \r')" | head -n "$old" |
+        iconv -f UTF-8 -t CP1251 >"$share/Top.top"
+    on_computer 1 "$driver" --dictations d1 1 2>"$tmp/$case_name-writer.log" &
     local writer=$!
-    while [ ! -e "$tmp/share/.ready-d1" ]; do sleep 0.05; done
-    : >"$tmp/share/.start"
-    # stopped once its new log is being written
-    local child
+    await "$share/.ready-d1" || return
+    : >"$share/.start"
+    # stopped once its new log is being written: a new file of its own
+    # stands beside the log
+    local child seen=no
     for _ in $(seq 20000); do
-        if compgen -G "$tmp/share/.orfelik-*" >/dev/null || compgen -G "$tmp/share/Top.top.??????" >/dev/null; then break; fi
+        if ls -A "$share" | grep -qvxE 'Top\.top|Top\.top\.lock|Nado\.wav|d[0-9]+|\.ready-d[0-9]+|\.start'; then
+            seen=yes
+            break
+        fi
         sleep 0.001
     done
+    echo "$name: stopped while writing: $seen"
     child=$writer
     kill -STOP "$child"
-    rm -f "$tmp/share/.start"
-    on_computer 2 "$driver" --dictations d2 1 2>"$tmp/other.log" &
+    rm -f "$share/.start"
+    on_computer 2 "$driver" --dictations d2 1 2>"$tmp/$case_name-other.log" &
     local other=$!
-    while [ ! -e "$tmp/share/.ready-d2" ]; do sleep 0.05; done
-    : >"$tmp/share/.start"
+    await "$share/.ready-d2" || return
+    : >"$share/.start"
     sleep "$seconds"
     kill -CONT "$child"
     wait "$writer"
@@ -161,25 +178,26 @@ sys.stdout.buffer.write(row * $old)" >"$tmp/share/Top.top"
 terms() {
     local n=$1 count=10
     fresh_share 0
-    mkdir -p "$tmp/share/Общий"
-    printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$tmp/share/Общий/Общий.ttt"
+    mkdir -p "$share/Общий"
+    printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$share/Общий/Общий.ttt"
     local pids=()
     for i in $(seq "$n"); do
-        on_computer "$i" "$driver" --adds "т$i" "$tmp/pc$i/Общий/Общий.ttt" "$count" adds 2>"$tmp/terms$i.log" &
+        on_computer "$i" "$driver" --adds "т$i" "$count" "$tmp/pc$i/$case_name/Общий/Общий.ttt" adds 2>"$tmp/$case_name-terms$i.log" &
         pids+=($!)
     done
     for i in $(seq "$n"); do
-        while [ ! -e "$tmp/share/.ready-т$i" ]; do sleep 0.05; done
+        await "$share/.ready-т$i" || return
     done
-    : >"$tmp/share/.start"
+    : >"$share/.start"
     for pid in "${pids[@]}"; do wait "$pid"; done
-    report "terms-$n" $((2 + n * count)) "$(tr -cd '\n' <"$tmp/share/Общий/Общий.ttt" | wc -c)"
+    report "terms-$n" $((2 + n * count)) "$(tr -cd '\n' <"$share/Общий/Общий.ttt" | wc -c)"
 }
 
 for i in $(seq 20); do mount_computer "$i"; done
 stale=3
 [ -n "${LOCK_REAL_TIMES:-}" ] && stale=20
 for c in "${cases[@]}"; do
+    case_name=$c
     case $c in
     learners-*) learners "${c#learners-}" ;;
     stopped-5) stopped stopped-5 5 ;;

@@ -10,6 +10,8 @@
 #include "ui/Vic.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
@@ -645,6 +647,9 @@ private slots:
             QCOMPARE(errors(),
                      QStringList{"Cannot create file " + (log ? "Top.top" : dictFile) + "."});
             QCOMPARE(ProgramFixture::readFile(target), before);
+            // The learner's result is still shown, to be noted by hand.
+            if (command == "test")
+                QCOMPARE(VicForm->Label1->text(), "Слов - 1. Ошибок - 0");
             // Once the other copy is done, the next command goes in.
             if (holderCopy) {
                 holderCopy->closeWriteChannel();
@@ -668,6 +673,23 @@ private slots:
                  userEntry ? QStringList{QFileInfo(lockFile).fileName()} : QStringList{});
         if (lock == "folder")
             QVERIFY(QFileInfo(lockFile + "/inside").isDir());
+    }
+
+    // A lock file that cannot be made (the folder gone, a file system that
+    // refuses the create for a reason other than an existing lock) is tried
+    // again for a moment, then reported: the change never goes ahead unlocked.
+    void aLockThatCannotBeMadeIsReported()
+    {
+        const QString path = fx->root.filePath("gone/Top.top");
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            const FileLock lock(path);
+            QFAIL("a lock was taken in a folder that is not there");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.message(), "Cannot create file " + path);
+        }
+        QVERIFY(waited.elapsed() >= FileLock::times().quietMs);
     }
 
     // A copy stopped while it writes the results log (a slow network, a busy

@@ -189,10 +189,12 @@ FileLock::Try FileLock::create()
     const int fd = ::open(encoded(lockPath_).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
-        // The lock must be on the server, whole, before anyone reads it.
+        // The lock must be on the server, whole, before anyone reads it; on
+        // this computer's own disk the others read it from memory at once.
+        network_ = OnNetworkFileSystem(fd);
         const bool written =
             ::write(fd, contents_.constData(), contents_.size()) == contents_.size() &&
-            (::fsync(fd) == 0 || errno == EINVAL);
+            (!network_ || ::fsync(fd) == 0 || errno == EINVAL);
         if (!written) {
             ::close(fd);
             ::unlink(encoded(lockPath_).constData());
@@ -277,7 +279,7 @@ void FileLock::beat()
         const QByteArray digits =
             QByteArray::number(count % 10000000000LL).rightJustified(beatDigits, '0');
         // A failing beat is no failure yet: the writer asks held() before it commits.
-        if (::pwrite(fd_, digits.constData(), digits.size(), offset) == digits.size())
+        if (::pwrite(fd_, digits.constData(), digits.size(), offset) == digits.size() && network_)
             ::fdatasync(fd_);
     }
 }

@@ -89,6 +89,7 @@ private:
     QByteArray contents_;
     int fd_ = -1;
     bool ownFile_ = false; // a lock file of ours, not the system's lock on the file
+    bool network_ = false; // the lock file is on a network file system
 
     // What the lock file held when last read, and since when (this copy's clock).
     QByteArray seen_;

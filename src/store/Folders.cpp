@@ -70,11 +70,7 @@ int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause, bool* 
     return refuse(why);
 }
 
-namespace {
-
-// Whether fd is a file of a network file system, whose client may hand out
-// cached bytes and sizes.
-bool onNetwork(int fd)
+bool OnNetworkFileSystem(int fd)
 {
     struct statfs where {};
     if (::fstatfs(fd, &where) != 0)
@@ -90,6 +86,8 @@ bool onNetwork(int fd)
         return false;
     }
 }
+
+namespace {
 
 // Reads fd to its end; false on an error or past maxBytes.
 bool readToEnd(int fd, qint64 maxBytes, QByteArray& bytes, QString& cause, bool& overBound)
@@ -132,7 +130,7 @@ std::optional<QByteArray> ReadFresh(const QString& path, qint64 maxBytes, QStrin
         return std::nullopt;
     }
     int from = fd;
-    if (onNetwork(fd)) {
+    if (OnNetworkFileSystem(fd)) {
         // A direct read goes to the server and reads up to the file's real end;
         // a cached read stops at the size the client last saw.
         const int direct = ::open(QFile::encodeName(path).constData(),

@@ -58,6 +58,10 @@ bool FitsNameLimit(const QString& folder, const QString& name);
 // Never waits: a FIFO or a device is refused before it is read.
 int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause = nullptr,
                     bool* tooLarge = nullptr);
+// Whether fd is a file of a network file system (NFS, SMB, FUSE such as
+// sshfs), whose client may hand out cached bytes and sizes and keeps what is
+// written until it is synced or closed.
+bool OnNetworkFileSystem(int fd);
 // Reads the whole regular file path (see OpenRegularFile) up to its end, as
 // the file system holds it now: on a network file system (NFS, SMB, FUSE such
 // as sshfs) past the client's cache, whose size of the file may be many

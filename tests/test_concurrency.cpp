@@ -241,12 +241,15 @@ int save(const QString& path, const QStringList& lines)
 void shortLockTimes()
 {
     FileLock::Times& times = FileLock::times();
+    // Each copy may be a computer of its own.
+    times.hostName = qEnvironmentVariable("LOCK_HOST");
+    // The network tests may run the program's own times.
+    if (qEnvironmentVariableIsSet("LOCK_REAL_TIMES"))
+        return;
     times.beatMs = 200;
     times.staleMs = 3000;
     times.quietMs = 500;
     times.limitMs = 30000;
-    // Each copy may be a computer of its own.
-    times.hostName = qEnvironmentVariable("LOCK_HOST");
 }
 
 } // namespace Driver
@@ -798,8 +801,9 @@ private slots:
         constexpr gid_t group = 100;
         const QString folder = fx->root.filePath("класс");
         QVERIFY(QDir().mkpath(folder));
-        for (QDir up(fx->root.path()); !up.isRoot(); up.cdUp())
-            ::chmod(QFile::encodeName(up.path()).constData(), 0755);
+        // The pupil must get through the test's own folder (only that one is
+        // changed: the folders above it belong to everyone).
+        QCOMPARE(::chmod(QFile::encodeName(fx->root.path()).constData(), 0755), 0);
         const QString path = folder + "/Top.top";
         ProgramFixture::writeFile(path, LineFile::encode({"старая строка"}));
         QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, group), 0);

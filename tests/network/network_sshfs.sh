@@ -76,12 +76,14 @@ mount_computer() {
     mounts+=("$m")
 }
 
-# on_computer N COMMAND...: runs the command as computer N, in the case's
-# folder as its mount shows it
+# on_computer N COMMAND... &: runs the command as computer N, in the case's
+# folder as its mount shows it. Always started in the background, where the
+# function's own process becomes the command, so $! is the command's pid.
 on_computer() {
     local n=$1
     shift
-    (cd "$tmp/pc$n/$case_name" && LOCK_HOST="pc$n" exec unshare --uts sh -c 'hostname "$LOCK_HOST"; exec "$@"' sh "$@")
+    cd "$tmp/pc$n/$case_name" || exit 1
+    LOCK_HOST="pc$n" exec unshare --uts sh -c 'hostname "$LOCK_HOST"; exec "$@"' sh "$@"
 }
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
@@ -163,12 +165,24 @@ stopped() {
     echo "$name: stopped while writing: $seen"
     child=$writer
     kill -STOP "$child"
+    # (a writer in the middle of a FUSE request stops once it returns)
+    local stopped_state=no
+    for _ in $(seq 100); do
+        [ "$(ps -o state= -p "$child" | tr -d ' ')" = T ] && stopped_state=yes && break
+        sleep 0.02
+    done
+    [ "$stopped_state" = yes ] || echo "$name: the writer did not stop"
     rm -f "$share/.start"
     on_computer 2 "$driver" --dictations d2 1 2>"$tmp/$case_name-other.log" &
     local other=$!
     await "$share/.ready-d2" || return
     : >"$share/.start"
     sleep "$seconds"
+    # Past the stale time the other computer has taken the lock over and
+    # written its row; before it, it still waits.
+    local overtaken=yes
+    kill -0 "$other" 2>/dev/null && overtaken=no
+    echo "$name: the other computer wrote while the writer was stopped: $overtaken"
     kill -CONT "$child"
     wait "$writer"
     wait "$other"

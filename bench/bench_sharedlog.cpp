@@ -13,6 +13,7 @@
 #include "store/FileLock.h"
 #include "store/LineFile.h"
 #include "store/ResultsLog.h"
+#include "support/EscapedFailures.h"
 #include "support/Measure.h"
 
 #include <QDir>
@@ -84,7 +85,8 @@ void freshLog(const QString& log)
 
 int main(int argc, char** argv)
 {
-    Application app(argc, argv);
+    EscapedFailures escaped;
+    Application app(argc, argv, escaped);
     if (argc == 4 && QByteArray(argv[1]) == "--contend")
         return contend(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
 

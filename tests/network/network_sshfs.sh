@@ -13,7 +13,8 @@
 # than the stale time, so another computer takes its lock over), terms-5 (5
 # computers add terms to one dictionary: every term kept). Each case prints
 # one line "case: expected N, kept M". LOCK_REAL_TIMES=1 runs the program's
-# own lock times (20 s stale) instead of the test's short ones.
+# own lock times (20 s stale) instead of the test's short ones; SHARE_LOCAL=1
+# runs the same cases on a local folder.
 # Exit 77 (skipped) when sshd, sshfs or FUSE cannot run here.
 set -uo pipefail
 
@@ -67,9 +68,14 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# mount N: the share as the Nth computer sees it
+# mount N: the share as the Nth computer sees it (SHARE_LOCAL=1: the local
+# folder itself, for the same cases on one computer's disk)
 mount_computer() {
     local m="$tmp/pc$1"
+    if [ -n "${SHARE_LOCAL:-}" ]; then
+        ln -s "$tmp/share" "$m"
+        return
+    fi
     mkdir -p "$m"
     sshfs -p "$port" -o "IdentityFile=$tmp/keys/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes" \
         "root@127.0.0.1:$tmp/share" "$m" || skip "sshfs cannot mount here"

@@ -718,7 +718,6 @@ private slots:
         QStringList old;
         for (int i = 0; i < 200000; ++i)
             old << ResultsLog::makeRow("01.02.2024", QString("старый%1").arg(i), 5, 1, "a.ttt");
-        LineFile::save(log, old);
         const QString lockFile = log + ".lock";
 
         QProcess writer;
@@ -726,15 +725,27 @@ private slots:
         QProcessEnvironment pc1 = QProcessEnvironment::systemEnvironment();
         pc1.insert("LOCK_HOST", "pc1");
         writer.setProcessEnvironment(pc1);
-        writer.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "первый"});
-        // Stopped once it has read the log and writes the new one.
-        QDeadlineTimer limit(60000);
+        // Stopped once it has read the log and while it writes the new one; a
+        // writer that was done before the stop reached it (a busy machine) is
+        // let go and started again.
         const QDir home(fx->home);
-        while (home.entryList({".orfelik-*"}, QDir::Files | QDir::Hidden).isEmpty() &&
-               !limit.hasExpired()) {
+        const auto writing = [&] {
+            return !home.entryList({".orfelik-*"}, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY(attempt < 10);
+            LineFile::save(log, old);
+            writer.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "первый"});
+            QVERIFY(writer.waitForStarted());
+            QDeadlineTimer limit(60000);
+            while (!writing() && !limit.hasExpired()) {
+            }
+            QCOMPARE(::kill(pid_t(writer.processId()), SIGSTOP), 0);
+            if (writing() && QFileInfo::exists(lockFile))
+                break;
+            ::kill(pid_t(writer.processId()), SIGCONT);
+            QVERIFY(writer.waitForFinished(60000));
         }
-        QCOMPARE(::kill(pid_t(writer.processId()), SIGSTOP), 0);
-        QVERIFY(QFileInfo::exists(lockFile));
 
         QProcess other;
         QStringList expected{"первый"};

@@ -45,6 +45,7 @@ public:
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
     std::optional<QString> openDictionary(const QString&) override { return std::nullopt; }
+    bool waitFor(const QString&, const std::function<bool()>&) override { return false; }
     void runModal(QDialog& window) override
     {
         QWidget* viewport = window.findChild<QTreeWidget*>("HardTable")->viewport();

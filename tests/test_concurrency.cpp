@@ -4,17 +4,26 @@
 
 #include "app/Application.h"
 #include "store/ErrorRecord.h"
+#include "store/Failure.h"
+#include "store/FileLock.h"
 #include "store/ResultsLog.h"
 #include "ui/Vic.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // Two copies of the program sharing one home folder. The copies are this very
 // test program started again with a driver's arguments: the whole program on
@@ -191,18 +200,56 @@ int adds(const QString& tag, const QString& file, int count, bool deletes)
     return copy.failed() ? 1 : 0;
 }
 
-// Holds a lock on the file path until its standard input closes; says
-// "locked" once it holds it.
+// Holds the program's lock on the file path until its standard input closes;
+// says "locked" once it holds it.
 int holdLock(const QString& path)
 {
-    QLockFile lock(path + ".lock");
-    if (!lock.lock())
-        return 1;
+    const FileLock lock(path);
     std::puts("locked");
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }
     return 0;
+}
+
+// Puts row in front of the results log path, as a finished test does.
+int prepend(const QString& path, const QString& row)
+{
+    try {
+        ResultsLog::prepend(path, row);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(failure.message()));
+        return 1;
+    }
+    return 0;
+}
+
+// Saves the lines to path, as a command does.
+int save(const QString& path, const QStringList& lines)
+{
+    try {
+        LineFile::save(path, lines);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(failure.message()));
+        return 1;
+    }
+    return 0;
+}
+
+// The times of the locks in this test and its copies: short, so that a wait
+// for a stale lock takes seconds, not the program's tens of seconds.
+void shortLockTimes()
+{
+    FileLock::Times& times = FileLock::times();
+    // Each copy may be a computer of its own.
+    times.hostName = qEnvironmentVariable("LOCK_HOST");
+    // The network tests may run the program's own times.
+    if (qEnvironmentVariableIsSet("LOCK_REAL_TIMES"))
+        return;
+    times.beatMs = 200;
+    times.staleMs = 3000;
+    times.quietMs = 500;
+    times.limitMs = 30000;
 }
 
 } // namespace Driver
@@ -487,18 +534,31 @@ private slots:
     }
 
     // Whatever stands at the name of a lock, the results log and the
-    // dictionary are written, or the user is told at once that they were not.
+    // dictionary are written, or the user is told that they were not. A lock
+    // that is no process's of this computer is taken over once it has not
+    // changed for the stale time, and the user is told meanwhile why nothing
+    // happens; a lock whose holder lives is never taken over.
     void aLockNeverFreezes_data()
     {
         // "test" and "clear" write the log, "add" the dictionary.
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("lock");
         QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("holder"); // who the user is told holds it; empty: not told
+        const QString elsewhere = "другим компьютером";
+        const QString here = "другой копией программы";
         for (const QString command : {"test", "clear", "add"}) {
-            for (const char* lock : {"folder", "FIFO", "link", "empty file", "not a lock",
-                                     "other computer", "copy that died"})
-                QTest::addRow("%s, %s", qPrintable(command), lock) << command << lock << true;
-            QTest::addRow("%s, live copy", qPrintable(command)) << command << "live copy" << false;
+            for (const char* lock : {"folder", "FIFO", "link", "copy that died"})
+                QTest::addRow("%s, %s", qPrintable(command), lock)
+                    << command << lock << true << QString();
+            for (const char* lock : {"empty file", "not a lock", "other computer, silent"})
+                QTest::addRow("%s, %s", qPrintable(command), lock)
+                    << command << lock << true << elsewhere;
+            QTest::addRow("%s, live copy", qPrintable(command))
+                << command << "live copy" << false << here;
+            if (command != "clear")
+                QTest::addRow("%s, other computer, beating", qPrintable(command))
+                    << command << "other computer, beating" << false << elsewhere;
         }
     }
     void aLockNeverFreezes()
@@ -506,13 +566,23 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, lock);
         QFETCH(bool, written);
+        QFETCH(QString, holder);
         const QString dictFile = fx->makeDictionary("Слова", {"кошка"});
         const bool log = command != "add";
         const QString target = log ? fx->home + "/Top.top" : dictFile;
         if (command == "clear")
             ProgramFixture::writeFile(target, LineFile::encode({"старая строка"}));
         const QString lockFile = target + ".lock";
-        std::unique_ptr<QProcess> holder;
+        // Another computer's lock: a live process id here names nothing there.
+        const auto otherComputersLock = [](int beat) {
+            return QByteArray::number(QCoreApplication::applicationPid()) +
+                   "\norfelik\nelsewhere\n0123456789abcdef0123456789abcdef\n"
+                   "fedcba98-7654-3210-fedc-ba9876543210\n1a2b3c\n" +
+                   QByteArray::number(beat).rightJustified(10, '0') + '\n';
+        };
+        std::unique_ptr<QProcess> holderCopy;
+        std::atomic<bool> beating = false;
+        std::thread beater;
         if (lock == "folder") {
             QVERIFY(QDir().mkpath(lockFile + "/inside"));
         } else if (lock == "FIFO") {
@@ -523,23 +593,34 @@ private slots:
             ProgramFixture::writeFile(lockFile, {});
         } else if (lock == "not a lock") {
             ProgramFixture::writeFile(lockFile, "\xff\xfe\r\n\0garbage");
-        } else if (lock == "other computer") {
-            // A live process id here: on another computer it names nothing.
-            ProgramFixture::writeFile(lockFile,
-                                      QByteArray::number(QCoreApplication::applicationPid()) +
-                                          "\norfelik\nelsewhere\n"
-                                          "0123456789abcdef0123456789abcdef\n"
-                                          "fedcba98-7654-3210-fedc-ba9876543210\n");
+        } else if (lock == "other computer, silent") {
+            ProgramFixture::writeFile(lockFile, otherComputersLock(0));
+        } else if (lock == "other computer, beating") {
+            ProgramFixture::writeFile(lockFile, otherComputersLock(0));
+            beating = true;
+            beater = std::thread([&] {
+                for (int beat = 1; beating; ++beat) {
+                    QFile file(lockFile);
+                    if (file.open(QIODevice::ReadWrite))
+                        file.write(otherComputersLock(beat));
+                    file.close();
+                    QThread::msleep(FileLock::times().beatMs);
+                }
+            });
         } else {
-            holder = holdLock(target);
-            QVERIFY(holder);
+            holderCopy = holdLock(target);
+            QVERIFY(holderCopy);
             if (lock == "copy that died") {
-                holder->kill();
-                QVERIFY(holder->waitForFinished(60000));
+                holderCopy->kill();
+                QVERIFY(holderCopy->waitForFinished(60000));
                 QVERIFY(QFileInfo::exists(lockFile));
             }
         }
         const QByteArray before = ProgramFixture::readFile(target);
+        // The user who gives up waits twice the stale time first: long
+        // enough to see that a live holder's lock is not taken over.
+        if (!written)
+            fx->script.giveUpAfterMs = 2 * FileLock::times().staleMs;
 
         auto runCommand = [&] {
             if (command == "test")
@@ -558,6 +639,10 @@ private slots:
             return LineFile::encode({"кошка", "новое"});
         };
         const QByteArray after = runCommand();
+        const QString file = log ? "Журнал" : "Словарь";
+        QCOMPARE(fx->script.texts("wait"),
+                 holder.isEmpty() ? QStringList{}
+                                  : QStringList{file + " занят " + holder + ", подожди…"});
         if (written) {
             QCOMPARE(errors(), QStringList{});
             QCOMPARE(ProgramFixture::readFile(target), after);
@@ -565,18 +650,198 @@ private slots:
             QCOMPARE(errors(),
                      QStringList{"Cannot create file " + (log ? "Top.top" : dictFile) + "."});
             QCOMPARE(ProgramFixture::readFile(target), before);
+            // The learner's result is still shown, to be noted by hand.
+            if (command == "test")
+                QCOMPARE(VicForm->Label1->text(), "Слов - 1. Ошибок - 0");
             // Once the other copy is done, the next command goes in.
-            holder->closeWriteChannel();
-            QVERIFY(holder->waitForFinished(60000));
+            if (holderCopy) {
+                holderCopy->closeWriteChannel();
+                QVERIFY(holderCopy->waitForFinished(60000));
+            } else {
+                beating = false;
+                beater.join();
+                QVERIFY(QFile::remove(lockFile));
+            }
             QCOMPARE(runCommand(), after);
             QCOMPARE(errors().size(), 1);
             QCOMPARE(ProgramFixture::readFile(target), after);
         }
         const bool userEntry = lock == "folder" || lock == "FIFO" || lock == "link";
         QCOMPARE(QFileInfo(lockFile).isSymLink() || QFileInfo::exists(lockFile), userEntry);
-        QVERIFY(!QFileInfo::exists(lockFile + ".rmlock"));
+        const QStringList leftovers =
+            QDir(QFileInfo(target).path())
+                .entryList({"*.lock*", ".orfelik-*"},
+                           QDir::AllEntries | QDir::Hidden | QDir::System);
+        QCOMPARE(leftovers,
+                 userEntry ? QStringList{QFileInfo(lockFile).fileName()} : QStringList{});
         if (lock == "folder")
             QVERIFY(QFileInfo(lockFile + "/inside").isDir());
+    }
+
+    // A lock file that cannot be made (the folder gone, a file system that
+    // refuses the create for a reason other than an existing lock) is tried
+    // again for a moment, then reported: the change never goes ahead unlocked.
+    void aLockThatCannotBeMadeIsReported()
+    {
+        const QString path = fx->root.filePath("gone/Top.top");
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            const FileLock lock(path);
+            QFAIL("a lock was taken in a folder that is not there");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.message(), "Cannot create file " + path);
+        }
+        QVERIFY(waited.elapsed() >= FileLock::times().quietMs);
+    }
+
+    // A copy stopped while it writes the results log (a slow network, a busy
+    // computer): the others wait for it, also longer than the stale time,
+    // since it still holds its lock on this computer; and when another
+    // computer took its lock over meanwhile and wrote its own row, the
+    // stopped copy commits nothing when it resumes and writes its row again
+    // under a new lock. No row is lost.
+    void aStoppedWriterLosesNoRow_data()
+    {
+        QTest::addColumn<int>("stopMs");
+        QTest::addColumn<bool>("takenOver"); // by another computer, while stopped
+        QTest::addRow("stopped 1 s") << 1000 << false;
+        QTest::addRow("stopped 5 s, longer than the stale time") << 5000 << false;
+        QTest::addRow("stopped, its lock taken over by another computer") << 1000 << true;
+    }
+    void aStoppedWriterLosesNoRow()
+    {
+        QFETCH(int, stopMs);
+        QFETCH(bool, takenOver);
+        const QString log = fx->home + "/Top.top";
+        // A long log, so that the writer is stopped while it writes.
+        QStringList old;
+        for (int i = 0; i < 200000; ++i)
+            old << ResultsLog::makeRow("01.02.2024", QString("старый%1").arg(i), 5, 1, "a.ttt");
+        const QString lockFile = log + ".lock";
+
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment pc1 = QProcessEnvironment::systemEnvironment();
+        pc1.insert("LOCK_HOST", "pc1");
+        writer.setProcessEnvironment(pc1);
+        // Stopped once it has read the log and while it writes the new one; a
+        // writer that was done before the stop reached it (a busy machine) is
+        // let go and started again.
+        const QDir home(fx->home);
+        const auto writing = [&] {
+            return !home.entryList({".orfelik-*"}, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY(attempt < 10);
+            LineFile::save(log, old);
+            writer.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "первый"});
+            QVERIFY(writer.waitForStarted());
+            QDeadlineTimer limit(60000);
+            while (!writing() && !limit.hasExpired()) {
+            }
+            QCOMPARE(::kill(pid_t(writer.processId()), SIGSTOP), 0);
+            if (writing() && QFileInfo::exists(lockFile))
+                break;
+            ::kill(pid_t(writer.processId()), SIGCONT);
+            QVERIFY(writer.waitForFinished(60000));
+        }
+
+        QProcess other;
+        QStringList expected{"первый"};
+        if (takenOver) {
+            // As another computer does once the lock is stale: the lock moved
+            // aside, its own put in its place, its row written.
+            QVERIFY(QFile::rename(lockFile, lockFile + ".stale-test"));
+            QVERIFY(QFile::remove(lockFile + ".stale-test"));
+            ProgramFixture::writeFile(lockFile, "1\norfelik\npc2\n\n\nfeed\n0000000000\n");
+            LineFile::save(log, QStringList{"второй"} + LineFile::load(log));
+            QFile::remove(lockFile);
+            expected << "второй";
+        } else {
+            QProcessEnvironment pc2 = QProcessEnvironment::systemEnvironment();
+            pc2.insert("LOCK_HOST", "pc2");
+            other.setProcessChannelMode(QProcess::ForwardedChannels);
+            other.setProcessEnvironment(pc2);
+            other.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "второй"});
+            QVERIFY(other.waitForStarted());
+        }
+        QThread::msleep(stopMs);
+        QCOMPARE(::kill(pid_t(writer.processId()), SIGCONT), 0);
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitCode(), 0);
+        if (!takenOver) {
+            QVERIFY(other.waitForFinished(60000));
+            QCOMPARE(other.exitCode(), 0);
+            expected << "второй";
+        }
+        const QStringList rows = LineFile::load(log);
+        QCOMPARE(rows.mid(2), old);
+        QStringList newest = rows.mid(0, 2);
+        newest.sort();
+        expected.sort();
+        QCOMPARE(newest, expected);
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
+    // A class folder on a school's server: the pupils share it by a group, or
+    // by a sticky folder open to all. A pupil's save leaves the file as usable
+    // by the others as it was: its group and mode kept, or, where the file
+    // cannot be replaced but can be written, written in place.
+    void aSaveKeepsASharedFileShared_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<bool>("pupilInGroup"); // the saving pupil is in the file's group
+        QTest::addColumn<bool>("inPlace");      // the file written in place, its owner kept
+        QTest::addRow("folder and file shared by group") << 0775 << 0664 << true << false;
+        QTest::addRow("set-group folder, file shared by group") << 02775 << 0664 << true << false;
+        QTest::addRow("sticky folder, another user's writable file")
+            << 01777 << 0666 << false << true;
+        QTest::addRow("open folder, a group the pupil is not in") << 0777 << 0666 << false << true;
+    }
+    void aSaveKeepsASharedFileShared()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(bool, pupilInGroup);
+        QFETCH(bool, inPlace);
+        if (::geteuid() != 0)
+            QSKIP("two users and a group take root to set up");
+        // Another user's file (root's) in the group "users"; the pupil is nobody.
+        constexpr gid_t group = 100;
+        const QString folder = fx->root.filePath("класс");
+        QVERIFY(QDir().mkpath(folder));
+        // The pupil must get through the test's own folder (only that one is
+        // changed: the folders above it belong to everyone).
+        QCOMPARE(::chmod(QFile::encodeName(fx->root.path()).constData(), 0755), 0);
+        const QString path = folder + "/Top.top";
+        ProgramFixture::writeFile(path, LineFile::encode({"старая строка"}));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+
+        QProcess pupil;
+        pupil.setProcessChannelMode(QProcess::ForwardedChannels);
+        pupil.setWorkingDirectory(QDir::tempPath());
+        pupil.start("setpriv", {"--reuid=65534", "--regid=65534",
+                                pupilInGroup ? "--groups=100" : "--clear-groups", "--",
+                                QCoreApplication::applicationFilePath(), "--save", path,
+                                "новая строка", "старая строка"});
+        QVERIFY(pupil.waitForFinished(60000));
+        if (pupil.exitCode() == 127)
+            QSKIP("user nobody cannot run this program here");
+        QCOMPARE(pupil.exitCode(), 0);
+
+        QCOMPARE(LineFile::load(path), (QStringList{"новая строка", "старая строка"}));
+        struct stat saved {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &saved), 0);
+        QCOMPARE(int(saved.st_mode & 07777), fileMode);
+        QCOMPARE(saved.st_gid, group);
+        QCOMPARE(saved.st_uid, inPlace ? uid_t(0) : uid_t(65534));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Top.top"});
     }
 };
 
@@ -585,6 +850,15 @@ int main(int argc, char** argv)
     leaveTheDesktop();
     EscapedFailures escaped;
     Application app(argc, argv, escaped);
+    Driver::shortLockTimes();
+    if (argc == 4 && QByteArray(argv[1]) == "--prepend")
+        return Driver::prepend(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc >= 3 && QByteArray(argv[1]) == "--save") {
+        QStringList lines;
+        for (int i = 3; i < argc; ++i)
+            lines << QString::fromLocal8Bit(argv[i]);
+        return Driver::save(QString::fromLocal8Bit(argv[2]), lines);
+    }
     if (argc == 3 && QByteArray(argv[1]) == "--hold-lock")
         return Driver::holdLock(QString::fromLocal8Bit(argv[2]));
     if (argc == 6 && QByteArray(argv[1]) == "--adds")

@@ -4,8 +4,11 @@
 #include "store/Failure.h"
 #include "store/LineFile.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <utility>
 
 // The dictionary file's rules without a window: what an edit writes when the
 // file is as this copy left it, and when another copy changed it meanwhile.
@@ -32,6 +35,25 @@ public:
 
 private:
     QStringList lines_;
+};
+
+// A list whose first removal lets another computer in (see
+// anEditWhoseLockWasLostIsMadeAgain).
+class TakenOverList : public ShownList {
+public:
+    TakenOverList(QStringList lines, std::function<void()> otherComputer)
+        : ShownList(std::move(lines)), otherComputer_(std::move(otherComputer))
+    {
+    }
+    void removeRow(qsizetype row) override
+    {
+        ShownList::removeRow(row);
+        if (otherComputer_)
+            std::exchange(otherComputer_, {})();
+    }
+
+private:
+    std::function<void()> otherComputer_;
 };
 
 using Lines = std::optional<QStringList>; // nothing: unchanged
@@ -342,6 +364,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Failure, dictionary.removeTerm(path, list, 0, false));
         QCOMPARE(list.terms(), shownAfter);
         QCOMPARE(Files::readBytes(path), file);
+    }
+
+    // Another computer takes this copy's lock over while the edit runs (the
+    // copy was held up longer than the stale time) and adds a term: the edit
+    // commits nothing under the lost lock and is made again, under a new
+    // one, to the file as that computer left it.
+    void anEditWhoseLockWasLostIsMadeAgain()
+    {
+        putFile(path_, lines({"кошка", "собака"}));
+        Dictionary dictionary;
+        TakenOverList list(dictionary.load(path_), [this] {
+            const QString lockFile = path_ + ".lock";
+            QVERIFY(QFile::rename(lockFile, lockFile + ".stale-test"));
+            QVERIFY(QFile::remove(lockFile + ".stale-test"));
+            Files::writeBytes(lockFile, "1\norfelik\nelsewhere\n\n\nfeed\n0000000000\n");
+            putFile(path_, lines({"кошка", "собака", "мышь"}));
+            QVERIFY(QFile::remove(lockFile));
+        });
+        dictionary.removeTerm(path_, list, 0, false);
+        QCOMPARE(Files::readBytes(path_), lines({"собака", "мышь"}));
+        QCOMPARE(list.terms(), (QStringList{"собака", "мышь"}));
+        QVERIFY(!QFileInfo::exists(path_ + ".lock"));
     }
 
     void closeForgetsTheFile()

@@ -4,6 +4,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/Error.h"
+#include "ui/Handler.h"
 #include "ui/InputBox.h"
 #include "ui/RecFile.h"
 #include "ui/Top.h"
@@ -579,6 +580,49 @@ private slots:
             },
             [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
         dialogs.error("Orfelik", "File not found.");
+    }
+
+    // While a shared file is busy the user reads why and may give up; the box
+    // goes by itself once the wait is over.
+    void waitingSaysWhyAndCanBeGivenUp_data()
+    {
+        QTest::addColumn<int>("freeAfter"); // polls until the file is free; -1: never
+        QTest::addColumn<bool>("giveUp");   // the user presses Esc
+        QTest::addColumn<bool>("waited");
+        QTest::addRow("free at once: no box") << 0 << false << true;
+        QTest::addRow("free after a while") << 3 << false << true;
+        QTest::addRow("given up") << -1 << true << false;
+    }
+    void waitingSaysWhyAndCanBeGivenUp()
+    {
+        QFETCH(int, freeAfter);
+        QFETCH(bool, giveUp);
+        QFETCH(bool, waited);
+        const QString text = "Журнал занят другим компьютером, подожди…";
+        bool shown = false;
+        if (freeAfter != 0) {
+            whenShown<QMessageBox>(
+                [&](QMessageBox* box) {
+                    shown = true;
+                    QCOMPARE(box->windowTitle(), errorTitle());
+                    QCOMPARE(box->text(), text);
+                    QCOMPARE(box->icon(), QMessageBox::Information);
+                    QCOMPARE(box->buttons().size(), 1);
+                    QCOMPARE(box->buttons().first()->text(), "Cancel");
+                },
+                [giveUp](QMessageBox* box) {
+                    if (giveUp)
+                        QTest::keyClick(box, Qt::Key_Escape);
+                    else
+                        QVERIFY(QTest::qWaitFor([box] { return !box->isVisible(); }, 10000));
+                });
+        }
+        int polls = 0;
+        const bool result =
+            dialogs.waitFor(text, [&] { return freeAfter >= 0 && polls++ >= freeAfter; });
+        QCOMPARE(result, waited);
+        QCOMPARE(shown, freeAfter != 0);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // The window manager shows each box's own title. Qt puts the program's

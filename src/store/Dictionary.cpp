@@ -7,20 +7,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
-// The bytes of a regular file of the given size, or nothing when it is not one.
-std::optional<QByteArray> bytesOf(const QString& path, qint64 size)
+// The bytes of a regular file as the file system holds them now, or nothing
+// when it is not one.
+std::optional<QByteArray> bytesOf(const QString& path)
 {
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || info.size() != size || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(size + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() != size)
-        return std::nullopt;
-    return bytes;
+    return ReadFresh(path, LineFile::maxFileBytes);
 }
 
 } // namespace
@@ -47,11 +42,34 @@ void Dictionary::save(const QString& path, const QStringList& lines)
     if (SameFile(path, templatePath()))
         throw Failure(QString("Cannot create file %1").arg(path));
     onDiskBytes_.reset();
-    LineFile::save(path, lines, encoding_);
+    const FileLock* lock = lock_;
+    LineFile::save(path, lines, encoding_, [lock] { return !lock || lock->held(); });
     onDisk_ = lines;
     // Kept so the next edit sees at the cost of a read, not of decoding the
     // file, that it is unchanged.
-    onDiskBytes_ = bytesOf(path, QFileInfo(path).size());
+    onDiskBytes_ = LineFile::encode(lines, encoding_);
+}
+
+void Dictionary::underLock(const QString& path, List& list, const LockWait& wait,
+                           const std::function<void()>& edit)
+{
+    const QStringList shown = list.terms();
+    const QStringList disk = onDisk_;
+    const std::optional<QByteArray> bytes = onDiskBytes_;
+    const LineFile::Encoding encoding = encoding_;
+    bool again = false;
+    WithLock(path, wait, [&](const FileLock& lock) {
+        if (again) {
+            list.replace(shown);
+            onDisk_ = disk;
+            onDiskBytes_ = bytes;
+            encoding_ = encoding;
+        }
+        again = true;
+        lock_ = &lock;
+        const auto done = qScopeGuard([this] { lock_ = nullptr; });
+        edit();
+    });
 }
 
 void Dictionary::close()
@@ -63,7 +81,7 @@ void Dictionary::close()
 
 std::optional<QStringList> Dictionary::changedOnDisk(const QString& path)
 {
-    if (onDiskBytes_ && bytesOf(path, onDiskBytes_->size()) == onDiskBytes_)
+    if (onDiskBytes_ && bytesOf(path) == onDiskBytes_)
         return std::nullopt;
     QStringList lines;
     LineFile::Encoding encoding{};
@@ -96,36 +114,39 @@ qsizetype Dictionary::sameTermIn(const QStringList& lines, const QStringList& sh
     return -1;
 }
 
-void Dictionary::removeTerm(const QString& path, List& list, qsizetype row, bool withSound)
+void Dictionary::removeTerm(const QString& path, List& list, qsizetype row, bool withSound,
+                            const LockWait& wait)
 {
     const QStringList shown = list.terms();
     const QString term = shown[row];
-    const FileLock lock(path);
-    std::optional<QStringList> lines = changedOnDisk(path);
-    if (!lines) {
-        if (withSound)
-            DeleteSoundFile(term, templatePath());
-        list.removeRow(row);
-        save(path, list.terms());
-        return;
-    }
-    const qsizetype at = sameTermIn(*lines, shown, row);
-    if (at >= 0) {
-        if (withSound)
-            DeleteSoundFile(term, templatePath());
-        lines->removeAt(at);
-    }
-    list.replace(*lines);
-    if (at >= 0)
-        save(path, *lines);
+    underLock(path, list, wait, [&] {
+        std::optional<QStringList> lines = changedOnDisk(path);
+        if (!lines) {
+            if (withSound)
+                DeleteSoundFile(term, templatePath());
+            list.removeRow(row);
+            save(path, list.terms());
+            return;
+        }
+        const qsizetype at = sameTermIn(*lines, shown, row);
+        if (at >= 0) {
+            if (withSound)
+                DeleteSoundFile(term, templatePath());
+            lines->removeAt(at);
+        }
+        list.replace(*lines);
+        if (at >= 0)
+            save(path, *lines);
+    });
 }
 
-void Dictionary::saveAdded(const QString& path, List& list, qsizetype added)
+void Dictionary::saveAdded(const QString& path, List& list, qsizetype added, const LockWait& wait)
 {
-    const FileLock lock(path);
-    if (std::optional<QStringList> lines = changedOnDisk(path)) {
-        const QStringList shown = list.terms();
-        list.replace(*lines + shown.mid(shown.size() - added));
-    }
-    save(path, list.terms());
+    underLock(path, list, wait, [&] {
+        if (std::optional<QStringList> lines = changedOnDisk(path)) {
+            const QStringList shown = list.terms();
+            list.replace(*lines + shown.mid(shown.size() - added));
+        }
+        save(path, list.terms());
+    });
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "store/FileLock.h"
 #include "store/LineFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // A dictionary file (".ttt"): one term per line in the line-file format, with
@@ -55,12 +57,14 @@ public:
     // file: the one at the same place among its equals in the file as it is
     // now. A term another copy removed meanwhile is not there to remove, and
     // then nothing is written and no sound deleted. withSound: also deletes
-    // the term's sound in the working folder.
-    void removeTerm(const QString& path, List& list, qsizetype row, bool withSound);
+    // the term's sound in the working folder. wait is how another copy's turn
+    // is waited for (see FileLock).
+    void removeTerm(const QString& path, List& list, qsizetype row, bool withSound,
+                    const LockWait& wait = {});
     // Under the file's lock, writes the list, whose last `added` terms are
     // new; when another copy changed the file meanwhile, the new terms go
     // after the lines it holds now.
-    void saveAdded(const QString& path, List& list, qsizetype added);
+    void saveAdded(const QString& path, List& list, qsizetype added, const LockWait& wait = {});
 
     // The place in lines of the term at row of shown, counted among its
     // equals; -1 when lines hold fewer of them.
@@ -68,6 +72,11 @@ public:
 
 private:
     QString templatePath() const;
+    // Runs edit under the file's lock. When the lock was lost before the
+    // edit's save committed, the list and what is known of the file go back
+    // to how they were, and the edit runs again under a new lock.
+    void underLock(const QString& path, List& list, const LockWait& wait,
+                   const std::function<void()>& edit);
 
     QString home_;
     // The file's lines as this copy last read or wrote them. While the file
@@ -81,4 +90,6 @@ private:
     // How the file's text is stored, as last read: a list a text editor saved
     // as UTF-8 is written back so. A new file is Windows-1251.
     LineFile::Encoding encoding_ = LineFile::Encoding::Windows1251;
+    // The lock the running edit holds; a save commits only while it is ours.
+    const FileLock* lock_ = nullptr;
 };

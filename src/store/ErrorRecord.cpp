@@ -116,7 +116,7 @@ Record Record::load(const QString& path)
 }
 
 void append(const QString& path, const QDateTime& when, const QString& learner,
-            const QList<WrongTry>& wrongTries)
+            const QList<WrongTry>& wrongTries, const LockWait& wait)
 {
     if (wrongTries.isEmpty())
         return;
@@ -124,36 +124,38 @@ void append(const QString& path, const QDateTime& when, const QString& learner,
     for (const WrongTry& wrongTry : wrongTries)
         lines.append(makeLine(when, learner, wrongTry));
 
-    const FileLock lock(path);
-    QByteArray old;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        try {
-            old = LineFile::read(path);
-        } catch (const Failure&) {
-            // A record that cannot be read is not replaced by one without it.
-            throw Failure(QString("Cannot create file %1").arg(path));
+    WithLock(path, wait, [&](const FileLock& lock) {
+        QByteArray old;
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+            try {
+                old = LineFile::read(path);
+            } catch (const Failure&) {
+                // A record that cannot be read is not replaced by one without it.
+                throw Failure(QString("Cannot create file %1").arg(path));
+            }
         }
-    }
-    // The record stays in the encoding it is in. A term that Windows-1251
-    // cannot hold (from a dictionary saved as UTF-8) would be recorded as "?"
-    // and never found again: the record then goes over to UTF-8 whole.
-    LineFile::Encoding encoding = LineFile::encodingOf(old);
-    if (encoding == LineFile::Encoding::Windows1251 &&
-        !std::all_of(lines.cbegin(), lines.cend(), LineFile::representable)) {
-        encoding = LineFile::Encoding::Utf8;
-        old = LineFile::encode(LineFile::decode(old), encoding);
-    }
-    // The BOM, if any, is in front of the old lines already.
-    const QByteArray added = LineFile::encode(
-        lines, encoding == LineFile::Encoding::Windows1251 ? encoding : LineFile::Encoding::Utf8);
-    // Past the bound the record could no longer be read back; nothing is cut
-    // from it without the teacher knowing, so the new lines are refused.
-    if (old.size() + added.size() > LineFile::maxFileBytes)
-        throw Failure(QString("Cannot create file %1: the record is full").arg(path));
-    // A last line without its break gets one, so the new lines stay lines.
-    if (!old.isEmpty() && !old.endsWith('\n') && !old.endsWith('\r'))
-        old += "\r\n";
-    LineFile::write(path, {old, added});
+        // The record stays in the encoding it is in. A term that Windows-1251
+        // cannot hold (from a dictionary saved as UTF-8) would be recorded as "?"
+        // and never found again: the record then goes over to UTF-8 whole.
+        LineFile::Encoding encoding = LineFile::encodingOf(old);
+        if (encoding == LineFile::Encoding::Windows1251 &&
+            !std::all_of(lines.cbegin(), lines.cend(), LineFile::representable)) {
+            encoding = LineFile::Encoding::Utf8;
+            old = LineFile::encode(LineFile::decode(old), encoding);
+        }
+        // The BOM, if any, is in front of the old lines already.
+        const QByteArray added = LineFile::encode(lines, encoding == LineFile::Encoding::Windows1251
+                                                             ? encoding
+                                                             : LineFile::Encoding::Utf8);
+        // Past the bound the record could no longer be read back; nothing is cut
+        // from it without the teacher knowing, so the new lines are refused.
+        if (old.size() + added.size() > LineFile::maxFileBytes)
+            throw Failure(QString("Cannot create file %1: the record is full").arg(path));
+        // A last line without its break gets one, so the new lines stay lines.
+        if (!old.isEmpty() && !old.endsWith('\n') && !old.endsWith('\r'))
+            old += "\r\n";
+        LineFile::write(path, {old, added}, [&] { return lock.held(); });
+    });
 }
 
 QList<HardWord> hardWords(const QList<Entry>& entries, const QStringList& terms,

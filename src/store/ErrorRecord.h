@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/FileLock.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -66,9 +68,9 @@ private:
 // Creates the record when there is none. "Cannot create file <path>" when it
 // cannot be written, and "Cannot create file <path>: the record is full" when
 // it would grow past what the program reads back; the file is then left as
-// it was.
+// it was. wait is how another copy's turn is waited for (see FileLock).
 void append(const QString& path, const QDateTime& when, const QString& learner,
-            const QList<WrongTry>& wrongTries);
+            const QList<WrongTry>& wrongTries, const LockWait& wait = {});
 
 // A term of the dictionary with its wrong tries.
 struct HardWord {

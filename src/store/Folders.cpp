@@ -7,9 +7,12 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 QString IoErrorText(int errnoValue)
@@ -67,6 +70,95 @@ int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause, bool* 
     return refuse(why);
 }
 
+bool OnNetworkFileSystem(int fd)
+{
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0)
+        return false;
+    switch (static_cast<unsigned long>(where.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x65735546UL: // FUSE (sshfs and the like)
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Reads fd to its end; false on an error or past maxBytes.
+bool readToEnd(int fd, qint64 maxBytes, QByteArray& bytes, QString& cause, bool& overBound)
+{
+    // Direct reads want a buffer aligned to the page.
+    constexpr std::size_t chunk = std::size_t(1) << 20;
+    std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(4096, chunk)), &std::free);
+    if (!buffer)
+        throw std::bad_alloc();
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get(), chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            cause = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (bytes.size() + got > maxBytes) {
+            cause = "File too large";
+            overBound = true;
+            return false;
+        }
+        bytes.append(buffer.get(), got);
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadFresh(const QString& path, qint64 maxBytes, QString* cause,
+                                    bool* tooLarge)
+{
+    QString why;
+    const int fd = OpenRegularFile(path, maxBytes, &why, tooLarge);
+    if (fd < 0) {
+        if (cause)
+            *cause = why;
+        return std::nullopt;
+    }
+    int from = fd;
+    if (OnNetworkFileSystem(fd)) {
+        // A direct read goes to the server and reads up to the file's real end;
+        // a cached read stops at the size the client last saw.
+        const int direct = ::open(QFile::encodeName(path).constData(),
+                                  O_RDONLY | O_DIRECT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        struct stat first {
+        }, second{};
+        if (direct >= 0 && ::fstat(fd, &first) == 0 && ::fstat(direct, &second) == 0 &&
+            first.st_dev == second.st_dev && first.st_ino == second.st_ino)
+            from = direct;
+        else if (direct >= 0)
+            ::close(direct);
+    }
+    QByteArray bytes;
+    bool overBound = false;
+    const bool whole = readToEnd(from, maxBytes, bytes, why, overBound);
+    if (overBound && tooLarge)
+        *tooLarge = true;
+    if (from != fd)
+        ::close(from);
+    ::close(fd);
+    if (!whole) {
+        if (cause)
+            *cause = why;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 bool IsSpecialFile(const QString& path)
 {
     struct stat status {};
@@ -110,6 +202,17 @@ void SyncFolderOf(const QString& path)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+bool SyncFolder(const QString& folder)
+{
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EBADF;
+    ::close(fd);
+    return synced;
 }
 
 void EnterFolder(const QString& path)

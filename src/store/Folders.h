@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 // The program reaches HomeDir and DictDir by making them the working folder and
 // then using relative names. Names typed by the user or read from a dictionary
@@ -56,6 +58,17 @@ bool FitsNameLimit(const QString& folder, const QString& name);
 // Never waits: a FIFO or a device is refused before it is read.
 int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause = nullptr,
                     bool* tooLarge = nullptr);
+// Whether fd is a file of a network file system (NFS, SMB, FUSE such as
+// sshfs), whose client may hand out cached bytes and sizes and keeps what is
+// written until it is synced or closed.
+bool OnNetworkFileSystem(int fd);
+// Reads the whole regular file path (see OpenRegularFile) up to its end, as
+// the file system holds it now: on a network file system (NFS, SMB, FUSE such
+// as sshfs) past the client's cache, whose size of the file may be many
+// seconds old. Nothing, with the reason in *cause, when the file cannot be
+// read or holds more than maxBytes (then *tooLarge is set).
+std::optional<QByteArray> ReadFresh(const QString& path, qint64 maxBytes, QString* cause = nullptr,
+                                    bool* tooLarge = nullptr);
 // Whether path (following links) names something other than a regular file:
 // a folder, a FIFO, a device, a socket. False when nothing is there.
 bool IsSpecialFile(const QString& path);
@@ -67,6 +80,10 @@ bool SameFile(const QString& a, const QString& b);
 // stays there after a power cut. Best effort: a file system that cannot sync
 // folders still has the file.
 void SyncFolderOf(const QString& path);
+// Writes the folder to disk; false when the sync reports an error (EIO: a
+// failing stick, a lost server). A folder that cannot be opened for reading,
+// or a file system that cannot sync folders, counts as synced.
+bool SyncFolder(const QString& folder);
 
 // The platform's text for a system error code.
 QString IoErrorText(int errnoValue);

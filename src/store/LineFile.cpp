@@ -4,11 +4,13 @@
 #include "store/Folders.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LineFile {
@@ -153,24 +155,13 @@ QByteArray encode(const QStringList& lines, Encoding encoding)
 
 QByteArray read(const QString& path)
 {
-    const auto cannotOpen = [&] { return Failure(QString("Cannot open file %1").arg(path)); };
-    // It opens; it is only more than the program reads.
-    const auto tooLarge = [&] { return Failure(QString("File %1 is too large").arg(path)); };
-    QFile file;
     bool overBound = false;
-    const int fd = OpenRegularFile(path, maxFileBytes, nullptr, &overBound);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        throw overBound ? tooLarge() : cannotOpen();
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw cannotOpen();
-    // The file may have grown since it was measured.
-    if (bytes.size() > maxFileBytes)
-        throw tooLarge();
-    return bytes;
+    std::optional<QByteArray> bytes = ReadFresh(path, maxFileBytes, nullptr, &overBound);
+    // A file over the bound opens; it is only more than the program reads.
+    if (!bytes)
+        throw Failure(overBound ? QString("File %1 is too large").arg(path)
+                                : QString("Cannot open file %1").arg(path));
+    return *std::move(bytes);
 }
 
 QStringList load(const QString& path, Encoding* encoding)
@@ -182,32 +173,156 @@ QStringList load(const QString& path, Encoding* encoding)
     }
 }
 
-void save(const QString& path, const QStringList& lines, Encoding encoding)
+void save(const QString& path, const QStringList& lines, Encoding encoding,
+          const std::function<bool()>& mayCommit)
 {
-    write(path, {encode(lines, encoding)});
+    write(path, {encode(lines, encoding)}, mayCommit);
 }
 
-void write(const QString& path, const QList<QByteArray>& parts)
+namespace {
+
+QByteArray encoded(const QString& path)
 {
-    const auto cannotCreate = [&] { return Failure(QString("Cannot create file %1").arg(path)); };
-    // QSaveFile would rename a new file over a device or a FIFO.
-    if (IsSpecialFile(path))
-        throw cannotCreate();
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotCreate();
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const QList<QByteArray>& parts)
+{
+    off_t at = 0;
     for (const QByteArray& part : parts) {
-        if (file.write(part) != part.size())
-            throw cannotCreate();
+        const char* data = part.constData();
+        qsizetype left = part.size();
+        while (left > 0) {
+            const ssize_t done = ::pwrite(fd, data, std::size_t(left), at);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            data += done;
+            left -= done;
+            at += done;
+        }
     }
-    // QSaveFile buffers small writes and its commit ignores a failure to flush
-    // them (Qt 6.4): flush first, so a full disk never replaces the file. The
-    // commit syncs a new file but not one written in place. A file system
-    // that cannot sync at all (EINVAL) keeps the data all the same.
-    if (!file.flush() || (::fsync(file.handle()) != 0 && errno != EINVAL) || !file.commit())
-        throw cannotCreate();
-    SyncFolderOf(path);
+    return true;
+}
+
+qint64 totalSize(const QList<QByteArray>& parts)
+{
+    qint64 total = 0;
+    for (const QByteArray& part : parts)
+        total += part.size();
+    return total;
+}
+
+// A file system that cannot sync at all (EINVAL) keeps the data all the same.
+bool synced(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+// Gives the new file the old one's mode and group, and its owner when root
+// writes; false when the group or the owner could not be kept.
+bool keepShared(int fd, const struct stat* old)
+{
+    if (!old) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+    const bool root = ::geteuid() == 0;
+    const bool owned = (!root || old->st_uid == ::geteuid()) && old->st_gid == ::getegid();
+    // The owner first: a change of owner clears the set-id bits of the mode.
+    const bool kept = owned || ::fchown(fd, root ? old->st_uid : uid_t(-1), old->st_gid) == 0;
+    return ::fchmod(fd, old->st_mode & 07777) == 0 && kept;
+}
+
+// Writes the file itself, for a folder where it cannot be replaced: its new
+// size is claimed first, so that a full disk is found before anything of the
+// old content is lost.
+void writeInPlace(const QString& target, const QList<QByteArray>& parts,
+                  const std::function<bool()>& mayCommit, const Failure& cannotCreate)
+{
+    const int fd = ::open(encoded(target).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw cannotCreate;
+    const qint64 total = totalSize(parts);
+    const int claimed = total > 0 ? ::posix_fallocate(fd, 0, off_t(total)) : 0;
+    if (claimed != 0 && claimed != EOPNOTSUPP && claimed != EINVAL) {
+        ::close(fd);
+        throw cannotCreate;
+    }
+    if (mayCommit && !mayCommit()) {
+        ::close(fd);
+        throw NotCommitted();
+    }
+    const bool written = writeAll(fd, parts) && ::ftruncate(fd, off_t(total)) == 0 && synced(fd);
+    if (::close(fd) != 0 || !written)
+        throw cannotCreate;
+}
+
+} // namespace
+
+void write(const QString& path, const QList<QByteArray>& parts,
+           const std::function<bool()>& mayCommit)
+{
+    const Failure cannotCreate(QString("Cannot create file %1").arg(path));
+    // Never a new file in place of a device, a FIFO or a folder.
+    if (IsSpecialFile(path))
+        throw cannotCreate;
+    // A link is written through: the file that changes is its target.
+    const QFileInfo named(path);
+    const QString target =
+        !named.isSymLink() ? path
+                           : (named.exists() ? named.canonicalFilePath() : named.symLinkTarget());
+    struct stat old {};
+    const bool existed = ::stat(encoded(target).constData(), &old) == 0;
+    const QFileInfo where(target);
+    const QString folder = where.absolutePath();
+    // A short name of its own: the file's name may already be as long as names go.
+    QByteArray temporary = encoded(folder + "/.orfelik-XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (!existed)
+            throw cannotCreate;
+        writeInPlace(target, parts, mayCommit, cannotCreate);
+        return;
+    }
+    const auto dropNew = [&] {
+        ::close(fd);
+        ::unlink(temporary.constData());
+    };
+    if (!keepShared(fd, existed ? &old : nullptr) && existed &&
+        ::access(encoded(target).constData(), W_OK) == 0) {
+        // Replaced, the file would lose the group that shares it.
+        dropNew();
+        writeInPlace(target, parts, mayCommit, cannotCreate);
+        return;
+    }
+    if (!writeAll(fd, parts) || !synced(fd)) {
+        dropNew();
+        throw cannotCreate;
+    }
+    // NFS reports a failed write-back as late as the close.
+    if (::close(fd) != 0) {
+        ::unlink(temporary.constData());
+        throw cannotCreate;
+    }
+    if (mayCommit && !mayCommit()) {
+        ::unlink(temporary.constData());
+        throw NotCommitted();
+    }
+    if (::rename(temporary.constData(), encoded(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        // A sticky folder keeps another user's file from being replaced.
+        if (existed && (error == EPERM || error == EACCES || error == EBUSY)) {
+            writeInPlace(target, parts, mayCommit, cannotCreate);
+            return;
+        }
+        throw cannotCreate;
+    }
+    if (!SyncFolder(folder))
+        throw cannotCreate;
 }
 
 QString composed(const QString& text)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 
 // The text format of dictionary files and the results log: Windows-1251 lines,
 // each written with CR LF. A file a text editor saved as UTF-8 is read as
@@ -43,20 +45,35 @@ QByteArray encode(const QStringList& lines, Encoding encoding = Encoding::Window
 // a gigabyte once split into lines.
 inline constexpr qint64 maxFileBytes = qint64(64) << 20;
 
-// The whole file's bytes; "File %s is too large" when it is larger than
-// maxFileBytes, "Cannot open file %s" when it is no regular file or cannot be
-// read.
+// The whole file's bytes as the file system holds them now (see ReadFresh);
+// "File %s is too large" when it is larger than maxFileBytes, "Cannot open
+// file %s" when it is no regular file or cannot be read.
 QByteArray read(const QString& path);
 // Reads the whole file (see read) and splits it into lines (see decode).
 QStringList load(const QString& path, Encoding* encoding = nullptr);
-// Replaces the file atomically, then syncs its folder; in a folder where no
-// file can be created, writes the file itself in place. "Cannot create file
-// %s" when that fails or when something other than a regular file (a device,
-// a FIFO, a folder) stands there, and then the old file is left as it was.
-// A link is written through. The lines are encoded as encode does.
-void save(const QString& path, const QStringList& lines, Encoding encoding = Encoding::Windows1251);
+// Raised by a write whose mayCommit said no: nothing was changed.
+class NotCommitted : public std::exception {
+public:
+    const char* what() const noexcept override { return "not committed"; }
+};
+
+// Replaces the file: writes a new file beside it with the old one's mode and
+// group (and owner, for root), syncs it, renames it into place and syncs the
+// folder, so readers see the old file or the new one, never a part. Where the
+// folder does not let the file be replaced (a read-only folder, a sticky one
+// whose file is another user's) or the new file could not keep the old one's
+// group, the file itself is written in place, after its new size has been
+// claimed on disk. "Cannot create file %s" when that fails, a sync reports an
+// error, or something other than a regular file (a device, a FIFO, a folder)
+// stands there; the old file is then left as it was. A link is written
+// through. The lines are encoded as encode does. mayCommit, when given, is
+// asked right before the file changes; when it says no, nothing changes and
+// NotCommitted is raised.
+void save(const QString& path, const QStringList& lines, Encoding encoding = Encoding::Windows1251,
+          const std::function<bool()>& mayCommit = {});
 // The same for bytes: writes the parts one after the other.
-void write(const QString& path, const QList<QByteArray>& parts);
+void write(const QString& path, const QList<QByteArray>& parts,
+           const std::function<bool()>& mayCommit = {});
 
 // The text with its letters composed (NFC): и + combining breve becomes й,
 // е + combining diaeresis ё.

@@ -75,29 +75,32 @@ QStringList load(const QString& path)
     return LineFile::load(path);
 }
 
-void prepend(const QString& path, const QString& row)
+void prepend(const QString& path, const QString& row, const LockWait& wait)
 {
-    const FileLock lock(path);
-    QByteArray old = LineFile::read(path);
-    // The log stays in the encoding it is in, a BOM in front of it all.
-    const LineFile::Encoding encoding = LineFile::encodingOf(old);
-    if (canonical(old)) {
-        if (encoding == LineFile::Encoding::Utf8WithBom)
-            LineFile::write(path, {LineFile::encode({row}, encoding), old.sliced(3)});
-        else
-            LineFile::write(path, {LineFile::encode({row}, encoding), old});
-        return;
-    }
-    QStringList rows = LineFile::decode(old);
-    old.clear();
-    rows.prepend(row);
-    LineFile::write(path, {LineFile::encode(rows, encoding)});
+    WithLock(path, wait, [&](const FileLock& lock) {
+        const auto mine = [&] { return lock.held(); };
+        QByteArray old = LineFile::read(path);
+        // The log stays in the encoding it is in, a BOM in front of it all.
+        const LineFile::Encoding encoding = LineFile::encodingOf(old);
+        if (canonical(old)) {
+            if (encoding == LineFile::Encoding::Utf8WithBom)
+                LineFile::write(path, {LineFile::encode({row}, encoding), old.sliced(3)}, mine);
+            else
+                LineFile::write(path, {LineFile::encode({row}, encoding), old}, mine);
+            return;
+        }
+        QStringList rows = LineFile::decode(old);
+        old.clear();
+        rows.prepend(row);
+        LineFile::write(path, {LineFile::encode(rows, encoding)}, mine);
+    });
 }
 
-void clear(const QString& path)
+void clear(const QString& path, const LockWait& wait)
 {
-    const FileLock lock(path);
-    LineFile::save(path, {});
+    WithLock(path, wait, [&](const FileLock& lock) {
+        LineFile::save(path, {}, LineFile::Encoding::Windows1251, [&] { return lock.held(); });
+    });
 }
 
 } // namespace ResultsLog

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/FileLock.h"
+
 // The results log, "Top.top" in HomeDir: one row per finished test, newest
 // first, in the line-file format. The program never creates it except by
 // clearing it.
@@ -31,10 +33,12 @@ inline constexpr int fieldWidths[] = {11, 16, 10, 10, 10};
 
 // The rows as stored; "Cannot open file <path>" when the log is missing.
 QStringList load(const QString& path);
-// Puts row in front of the log. Copies of the program sharing the folder take
-// turns, so none loses a row. A missing log is an error, and none is created.
-void prepend(const QString& path, const QString& row);
+// Puts row in front of the log. Copies of the program sharing the folder, on
+// this computer or on others, take turns (see FileLock; wait is how a turn is
+// waited for), so none loses a row. A missing log is an error, and none is
+// created.
+void prepend(const QString& path, const QString& row, const LockWait& wait = {});
 // Leaves the log as an empty file.
-void clear(const QString& path);
+void clear(const QString& path, const LockWait& wait = {});
 
 } // namespace ResultsLog

@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 
+#include "ui/Handler.h"
 #include "ui/InputBox.h"
 #include "ui/TypeAhead.h"
 #include "ui/WindowGeometry.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 
@@ -159,4 +161,33 @@ void QtDialogs::runModal(QDialog& window)
 {
     keepWithMainWindow(&window);
     window.exec();
+}
+
+bool QtDialogs::waitFor(const QString& text, const std::function<bool()>& done)
+{
+    if (done())
+        return true;
+    QMessageBox box(QMessageBox::Information, errorTitle(), text, QMessageBox::NoButton);
+    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    bool over = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (!over && done()) {
+            over = true;
+            box.done(QDialog::Accepted);
+        }
+    });
+    poll.start(100);
+    runCentred(box);
+    return over;
+}
+
+LockWait lockWaitWith(Dialogs& dialogs, const QString& file)
+{
+    return [&dialogs, file](bool otherComputer, const std::function<bool()>& tryAgain) {
+        const QString where = otherComputer ? "другим компьютером" : "другой копией программы";
+        return dialogs.waitFor(QString("%1 занят %2, подожди…").arg(file, where), tryAgain);
+    };
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/FileLock.h"
+
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Beeper;
@@ -32,7 +35,15 @@ public:
     virtual std::optional<QString> openDictionary(const QString& initialPath) = 0;
     // Shows one of the program's own modal windows and returns when it closes.
     virtual void runModal(QDialog& window) = 0;
+    // Says why the program waits, with Cancel to give up, and calls done()
+    // every tenth of a second until it returns true; false when the user gave
+    // up first.
+    virtual bool waitFor(const QString& text, const std::function<bool()>& done) = 0;
 };
+
+// How a change of a shared file waits for another copy's turn: the user reads
+// which file is busy ("Журнал", "Словарь") and where, and may give up.
+LockWait lockWaitWith(Dialogs& dialogs, const QString& file);
 
 // Qt's own dialogs and the program's input box; refusal sounds when the input
 // box refuses a key or a paste.
@@ -48,6 +59,7 @@ public:
     void error(const QString& title, const QString& text) override;
     std::optional<QString> openDictionary(const QString& initialPath) override;
     void runModal(QDialog& window) override;
+    bool waitFor(const QString& text, const std::function<bool()>& done) override;
 
 private:
     Beeper& refusal_;

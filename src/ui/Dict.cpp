@@ -520,7 +520,8 @@ void TForm1::replace(const QStringList& lines)
 
 void TForm1::removeSelectedTerm(bool withSound)
 {
-    dictionary_.removeTerm(DictFile, *this, selectedRow(), withSound);
+    dictionary_.removeTerm(DictFile, *this, selectedRow(), withSound,
+                           lockWaitWith(dialogs_, "Словарь"));
 }
 
 // --- Window states and availability -------------------------------------------
@@ -771,7 +772,8 @@ void TForm1::N18Click()
         DictFile = DictDir + '/' + name + ".ttt";
         // The folder is new, so the file is only there if someone else wrote
         // it meanwhile: the new terms then go after its own.
-        dictionary_.saveAdded(DictFile, *this, terms_->rowCount());
+        dictionary_.saveAdded(DictFile, *this, terms_->rowCount(),
+                              lockWaitWith(dialogs_, "Словарь"));
     }
     Raz();
     if (!name.isEmpty())
@@ -790,7 +792,7 @@ void TForm1::N102Click()
         recordTerm(term);
         // Another copy may have changed the dictionary while the recorder was
         // open: the term then goes after the lines the file holds now.
-        dictionary_.saveAdded(DictFile, *this, 1);
+        dictionary_.saveAdded(DictFile, *this, 1, lockWaitWith(dialogs_, "Словарь"));
     }
     runRule(Trigger::TermAdded);
 }

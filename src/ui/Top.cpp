@@ -213,7 +213,7 @@ void TTopForm::FormShow()
 void TTopForm::ClearButtonClick()
 {
     Rows->setStringList({});
-    ResultsLog::clear(ResultsLog::fileName);
+    ResultsLog::clear(ResultsLog::fileName, lockWaitWith(dialogs_, "Журнал"));
 }
 
 void TTopForm::resizeEvent(QResizeEvent* event)

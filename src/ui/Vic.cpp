@@ -68,10 +68,12 @@ void TVicForm::FormShow()
     Label1->adjustSize();
     fitTexts();
     ResultsLog::prepend(ResultsLog::fileName,
-                        ResultsLog::makeRow(date, name, WordCount, ErrorsTotal, DictFile));
+                        ResultsLog::makeRow(date, name, WordCount, ErrorsTotal, DictFile),
+                        lockWaitWith(dialogs_, "Журнал"));
     // Only once the row is safely in the log: the record is the teacher's
     // extra, the row the learner's result.
-    ErrorRecord::append(ErrorRecord::pathFor(DictFile), clock_.now(), name, WrongTries);
+    ErrorRecord::append(ErrorRecord::pathFor(DictFile), clock_.now(), name, WrongTries,
+                        lockWaitWith(dialogs_, "Журнал ошибок"));
 }
 
 void TVicForm::fitTexts()

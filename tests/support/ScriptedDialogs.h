@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
 #include <deque>
 #include <functional>
 #include <map>
@@ -16,7 +18,7 @@
 class ScriptedDialogs : public Dialogs {
 public:
     struct Call {
-        QString kind; // "input", "warning", "confirm", "error", "open", "modal"
+        QString kind; // "input", "warning", "confirm", "error", "open", "modal", "wait"
         QString caption;
         QString text; // prompt, message or window objectName
         QString value;
@@ -111,6 +113,21 @@ public:
         calls.push_back({"open", {}, {}, initialPath});
         return take(opens, "open dialog");
     }
+    // How long the user waits when the program says it waits, before giving
+    // up; without it, the wait goes on until the program ends it.
+    std::optional<int> giveUpAfterMs;
+    bool waitFor(const QString& text, const std::function<bool()>& done) override
+    {
+        calls.push_back({"wait", {}, text, {}});
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (giveUpAfterMs && waited.elapsed() >= *giveUpAfterMs)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
     void runModal(QDialog& window) override
     {
         calls.push_back({"modal", window.windowTitle(), window.objectName(), {}});
@@ -163,4 +180,8 @@ public:
         return target->openDictionary(initialPath);
     }
     void runModal(QDialog& window) override { target->runModal(window); }
+    bool waitFor(const QString& text, const std::function<bool()>& done) override
+    {
+        return target->waitFor(text, done);
+    }
 };

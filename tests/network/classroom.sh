@@ -4,13 +4,16 @@
 # with its own address and its own NFS mount of a class folder.
 #
 # class_server: loads the modules, starts rpcbind, statd, mountd and nfsd
-#   (NFS 3, 4.0, 4.1, 4.2) with a short grace time.
+#   (NFS 3, 4.0, 4.1, 4.2) with a short grace time; 1 when it cannot.
 # class_folder NAME: a fresh folder exported read-write; prints its path.
 # class_computer N: computer N (host name computer-N, address 10.77.N.2, the
 #   server at 10.77.N.1), with its own rpcbind and statd for NFS 3 locks.
 # class_mount N FOLDER OPTIONS AT: mounts FOLDER on computer N at /mnt/AT
 #   with OPTIONS (e.g. vers=3,nolock) and nosharecache.
 # class_on N COMMAND...: runs COMMAND on computer N.
+#
+# Each computer has its own /tmp, /run and /var/lib/nfs; /var/tmp is the one
+# folder all of them share with the conductor.
 
 CLASS_ROOT=/tmp/class-server
 declare -A CLASS_HOLDERS=()   # computer -> the process holding its namespaces
@@ -22,11 +25,11 @@ class_modprobe() { modprobe -d "$NFSVM_MODULES" -S "$NFSVM_VERSION" "$@"; }
 class_server() {
     # The locks' and the leases' grace after a start: 90 s and more by
     # default, while nothing can have been held before this start.
-    class_modprobe lockd nlm_grace_period=10 nlm_timeout=5
-    class_modprobe nfsd
-    class_modprobe nfsv3
-    class_modprobe nfsv4
-    class_modprobe veth
+    local module
+    for module in "lockd nlm_grace_period=10 nlm_timeout=5" nfsd nfsv3 nfsv4 veth; do
+        # shellcheck disable=SC2086 # a module and its parameters
+        class_modprobe $module || { class_log "cannot load the module ${module%% *}"; return 1; }
+    done
     mount -t nfsd nfsd /proc/fs/nfsd
     echo 10 >/proc/fs/nfsd/nfsv4leasetime
     echo 10 >/proc/fs/nfsd/nfsv4gracetime
@@ -40,7 +43,8 @@ class_server() {
     # The root of what NFS 4 clients see: their paths are below it.
     exportfs -o "ro,no_root_squash,no_subtree_check,insecure,fsid=0" "*:$CLASS_ROOT"
     rpc.mountd
-    rpc.nfsd 8
+    rpc.nfsd 8 && grep -q '+4.2' /proc/fs/nfsd/versions ||
+        { class_log "cannot start the NFS server"; return 1; }
     CLASS_STARTED=$SECONDS
     class_log "NFS server up: $(cat /proc/fs/nfsd/versions)"
 }
@@ -82,6 +86,8 @@ class_computer() {
         mount -t tmpfs -o mode=0755 run /run
         mount -t tmpfs -o mode=0755 nfsstate /var/lib/nfs
         mount -t tmpfs -o mode=0755 mounts /mnt
+        # Its own /tmp: an X server's sockets, locks and keymaps are there.
+        mount -t tmpfs -o mode=1777 tmp /tmp
         mkdir -p /run/rpcbind /var/lib/nfs/sm /var/lib/nfs/sm.bak
         rpcbind -w
         rpc.statd --no-notify

@@ -1,5 +1,5 @@
 # One computer of the class (tests/network/classroom.sh): the whole program
-# under its own X server and sound server, in each class folder WAY in turn
+# under its own X server, in each class folder WAY in turn
 # (mounted at /mnt/WAY), driven as a learner and then as a teacher would.
 #
 # bash computer.sh PROGRAM N SYNC WAY...
@@ -11,7 +11,9 @@
 # ready (SYNC/ready-WAY-dictation-N, SYNC/ready-WAY-term-N) and waits for
 # the conductor's word (SYNC/go-WAY-dictation, SYNC/go-WAY-term): every
 # computer then presses its key at the same moment. What each was shown
-# afterwards (the result, an error) goes to SYNC/shown-WAY-STEP-N.
+# afterwards (the result, an error) goes to SYNC/shown-WAY-STEP-N, a picture
+# of each error box to SYNC/error-WAY-STEP-N-K.png, the program's output to
+# SYNC/program-N.log.
 source "$(dirname "$0")/../e2e/lib.sh"
 program=$1
 n=$2
@@ -23,7 +25,10 @@ SAVE_BUTTON=(92 76)
 ERROR_TITLE=orfelik # an error box is titled with the program's name in lower case
 
 e2e_start_x
-e2e_start_sound
+# SDL's dummy sound device plays and records silence in real time: the
+# sounds' files are what matters here, and a sound server per computer
+# would cost an emulated machine more than the program itself.
+export SDL_AUDIODRIVER=dummy
 
 untitled_window() { e2e_untitled_box "$main"; }
 wait_untitled() {
@@ -46,6 +51,8 @@ ready_then_go() {
     done
 }
 
+window_closed() { ! e2e_output_has 'Map State: IsViewable' xwininfo -id "$1"; }
+
 # outcome STEP SUCCESS_WINDOW TIMEOUT: after the key, waits until the window
 # SUCCESS_WINDOW shows (and closes it) or, with no such window to wait for
 # (an empty name), until nothing of the step is left up; error boxes met on
@@ -56,9 +63,12 @@ outcome() {
     while :; do
         if wid=$(e2e_find_window "$ERROR_TITLE") && [ -n "$wid" ]; then
             shown+=(error)
+            # Its text is only to be seen: the picture is kept for the report.
+            import -display "$DISPLAY" -window "$wid" "$sync/error-$step-$n-${#shown[@]}.png" 2>/dev/null || true
             e2e_log "an error box"
             e2e_key "$wid" Return
-            e2e_wait_gone "$ERROR_TITLE" 10
+            # Another box of the same title may follow at once.
+            e2e_wait_until 10 "the error box to close" window_closed "$wid"
             continue
         fi
         if [ -n "$success" ] && wid=$(e2e_find_window "$success") && [ -n "$wid" ]; then
@@ -79,11 +89,10 @@ outcome() {
 }
 
 for way in "$@"; do
-    folder=/mnt/$way
+    folder=${CLASS_MOUNTS:-/mnt}/$way
     e2e_log "in $folder"
     e2e_run_program "$program" "$folder"
     main=$(e2e_wait_main 300)
-    idle_streams=$(e2e_recording_streams)
     read -r _ menubar < <(e2e_client_size "$main")
     menubar=$((menubar - 34))
 
@@ -118,7 +127,6 @@ for way in "$@"; do
     e2e_type "$box" "зверь$n"
     e2e_key "$box" Return
     rec=$(e2e_wait_window "Запись" 60)
-    e2e_wait_until 60 "the microphone to be ready" e2e_recording_streams_above "$idle_streams"
     xdotool mousemove --window "$rec" "${REC_BUTTON[@]}" mousedown 1
     sleep 1
     xdotool mouseup 1
@@ -130,4 +138,6 @@ for way in "$@"; do
     e2e_key "$main" Escape
     e2e_wait_exit "$E2E_PROGRAM_PID" 60 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"
     E2E_PROGRAM_PID=""
+    # The program's own words (Qt's warnings among them) for the report.
+    cp "$E2E_TMP/program.log" "$sync/program-$n.log"
 done

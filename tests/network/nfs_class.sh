@@ -6,7 +6,7 @@
 # line per way to OUT/figures:
 #   WAY rows EXPECTED KEPT terms EXPECTED KEPT recordings EXPECTED KEPT errors SHOWN
 # and exits 1 when a computer could not be driven (what the figures then say
-# is not to be trusted).
+# is not to be trusted), 77 when the machine cannot serve NFS.
 #
 # bash nfs_class.sh PROGRAM OUT [COMPUTERS]
 set -uo pipefail
@@ -25,7 +25,7 @@ if [ -n "${NFS_WAYS:-}" ]; then
     ways=("${chosen[@]}")
 fi
 
-class_server || exit 1
+class_server || exit 77
 for ((n = 1; n <= computers; n++)); do class_computer "$n" || exit 1; done
 trap class_stop EXIT
 
@@ -65,7 +65,7 @@ wait_for() {
 
 declare -A folders=()
 failed=0
-sync=/tmp/class-sync
+sync=/var/tmp/class-sync
 mkdir -p "$sync"
 names=()
 for way in "${ways[@]}"; do
@@ -79,8 +79,8 @@ for way in "${ways[@]}"; do
 done
 pids=()
 for ((n = 1; n <= computers; n++)); do
-    mkdir -p "/tmp/computer-$n"
-    class_on "$n" env TMPDIR="/tmp/computer-$n" \
+    mkdir -p "/var/tmp/computer-$n"
+    class_on "$n" env TMPDIR="/var/tmp/computer-$n" E2E_SLOWDOWN=6 \
         bash "$here/computer.sh" "$program" "$n" "$sync" "${names[@]}" >"$out/computer-$n.log" 2>&1 &
     pids+=($!)
 done
@@ -96,7 +96,7 @@ done
 for ((n = 1; n <= computers; n++)); do
     wait "${pids[n - 1]}" || { failed=1; class_log "computer $n failed (see computer-$n.log)"; }
 done
-((failed)) && cp -r /tmp/computer-* "$out/" 2>/dev/null
+((failed)) && cp -r /var/tmp/computer-* "$out/" 2>/dev/null
 
 : >"$out/figures"
 for name in "${names[@]}"; do
@@ -127,4 +127,5 @@ for name in "${names[@]}"; do
         grep -H . "$sync"/shown-"$name"-* 2>/dev/null
     } >>"$out/files.txt"
 done
+cp "$sync"/*.png "$sync"/program-*.log "$out/" 2>/dev/null
 exit "$failed"

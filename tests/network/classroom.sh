@@ -5,7 +5,9 @@
 #
 # class_server: loads the modules, starts rpcbind, statd, mountd and nfsd
 #   (NFS 3, 4.0, 4.1, 4.2) with a short grace time; 1 when it cannot.
-# class_folder NAME: a fresh folder exported read-write; prints its path.
+# class_folder NAME: a fresh folder exported read-write, its path left in
+#   CLASS_FOLDER (not printed: each export needs a number of its own, counted
+#   here, which a $(...) would lose).
 # class_computer N: computer N (host name computer-N, address 10.77.N.2, the
 #   server at 10.77.N.1), with its own rpcbind and statd for NFS 3 locks.
 # class_mount N FOLDER OPTIONS AT: mounts FOLDER on computer N at /mnt/AT
@@ -37,7 +39,7 @@ class_server() {
     rpcbind -w
     rpc.statd --no-notify
     mkdir -p "$CLASS_ROOT"
-    # The server's own disk: a file system of its memory.
+    # The server's disks: file systems of its memory.
     mount -t tmpfs -o mode=0755 classdisk "$CLASS_ROOT"
     touch /var/lib/nfs/etab /var/lib/nfs/rmtab
     # The root of what NFS 4 clients see: their paths are below it.
@@ -53,9 +55,12 @@ CLASS_FOLDERS=0
 class_folder() {
     local dir="$CLASS_ROOT/$1"
     mkdir -p "$dir"
+    # A file system of its own: NFS 4 clients cross into it from the root,
+    # and no file handle of one export can name a file of another.
+    mount -t tmpfs -o mode=0755 "class-$1" "$dir"
     CLASS_FOLDERS=$((CLASS_FOLDERS + 1))
     exportfs -o "rw,sync,no_root_squash,no_subtree_check,insecure,fsid=$CLASS_FOLDERS" "*:$dir"
-    echo "$dir"
+    CLASS_FOLDER=$dir
 }
 
 class_on() {

@@ -49,6 +49,8 @@ ready_then_go() {
         ((SECONDS < deadline)) || e2e_fail "no word to go on with $1"
         sleep 0.01
     done
+    # When the key went, to tell how close together the computers were.
+    date +%s.%N >"$sync/pressed-$1-$n"
 }
 
 window_closed() { ! e2e_output_has 'Map State: IsViewable' xwininfo -id "$1"; }

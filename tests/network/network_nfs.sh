@@ -50,6 +50,7 @@ while read -r way _ rows rows_kept _ terms terms_kept _ recordings recordings_ke
         "$way" "$rows_kept" "$rows" "$terms_kept" "$terms" "$recordings_kept" "$recordings" "$errors"
     ((rows_kept == rows && terms_kept == terms && recordings_kept == recordings)) || lost=1
 done <"$out/figures"
+cat "$out/spread" 2>/dev/null || true
 if ((lost)); then
     cat "$out/files.txt"
     if [ "${NETWORK_STRICT:-0}" = 1 ]; then

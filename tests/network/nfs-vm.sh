@@ -31,11 +31,11 @@
 #
 # NFSVM_CACHE (default ~/.cache/orfelik/vm) keeps the unpacked kernel between
 # runs; NFSVM_ACCEL=kvm|tcg forces one accelerator; NFSVM_MEMORY (MiB, default
-# 3072) and NFSVM_CPUS (default 4) size the machine.
+# 3072) and NFSVM_CPUS (default 6) size the machine.
 
 NFSVM_CACHE=${NFSVM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orfelik/vm}
 NFSVM_MEMORY=${NFSVM_MEMORY:-3072}
-NFSVM_CPUS=${NFSVM_CPUS:-4}
+NFSVM_CPUS=${NFSVM_CPUS:-6}
 NFSVM_SKIP=""
 NFSVM_KERNEL=""      # the kernel image
 NFSVM_MODULES=""     # the folder holding lib/modules/<version>
@@ -198,7 +198,7 @@ nfsvm_boot() {
         fi
         if ((SECONDS >= deadline)); then
             kill -KILL "$qemu" 2>/dev/null
-            wait "$qemu" || true
+            wait "$qemu" 2>/dev/null || true
             return 2
         fi
         sleep 0.2

@@ -71,7 +71,8 @@ names=()
 for way in "${ways[@]}"; do
     read -r name options <<<"$way"
     names+=("$name")
-    folders[$name]=$(class_folder "$name")
+    class_folder "$name"
+    folders[$name]=$CLASS_FOLDER
     prepare "${folders[$name]}"
     for ((n = 1; n <= computers; n++)); do
         class_mount "$n" "${folders[$name]}" "$options" "$name" || exit 1
@@ -117,6 +118,11 @@ for name in "${names[@]}"; do
     line="$name rows $computers $rows_kept terms $computers $terms_kept"
     line+=" recordings $computers $recordings_kept errors $errors"
     echo "$line" >>"$out/figures"
+    for step in dictation term; do
+        cat "$sync"/pressed-"$name-$step"-* 2>/dev/null | sort -n |
+            awk -v what="$name $step" 'NR == 1 { first = $1 } { last = $1 }
+                END { if (NR) printf "%s: the keys went within %d ms\n", what, (last - first) * 1000 }'
+    done >>"$out/spread"
     class_log "$line (Top.top has $(wc -l <"$folder/Top.top") lines)"
     {
         echo "--- $name: Top.top"
@@ -124,7 +130,7 @@ for name in "${names[@]}"; do
         echo "--- $name: Звери.ttt"
         echo "$terms"
         echo "--- $name: shown"
-        grep -H . "$sync"/shown-"$name"-* 2>/dev/null
+        grep -H . "$sync"/shown-"$name"-{dictation,term}-* 2>/dev/null
     } >>"$out/files.txt"
 done
 cp "$sync"/*.png "$sync"/program-*.log "$out/" 2>/dev/null

@@ -1,11 +1,12 @@
 # One computer of the class (tests/network/classroom.sh): the whole program
-# under its own X server, in each class folder WAY in turn
-# (mounted at /mnt/WAY), driven as a learner and then as a teacher would.
+# under its own X server, in each class folder WAY in turn (mounted at
+# /mnt/WAY, or CLASS_MOUNTS/WAY), driven as a learner and then as a teacher.
 #
 # bash computer.sh PROGRAM N SYNC WAY...
 #
-# In each folder the learner finishes a dictation of "Слово" (one word, spelled right) up to
-# the name prompt, with the name "ученик N" typed, and the teacher opens
+# In each folder the learner finishes a dictation of "Слово" (one word,
+# spelled right) up to the name prompt, with the name "ученик N" typed, and
+# the teacher opens
 # "Звери" and adds the term "зверьN" with a take recorded, up to the
 # recorder's "Сохранить". At each of those two points the computer says it is
 # ready (SYNC/ready-WAY-dictation-N, SYNC/ready-WAY-term-N) and waits for
@@ -32,7 +33,7 @@ export SDL_AUDIODRIVER=dummy
 
 untitled_window() { e2e_untitled_box "$main"; }
 wait_untitled() {
-    local wid="" deadline=$((SECONDS + $1))
+    local wid="" deadline=$((SECONDS + E2E_SLOWDOWN * $1))
     until wid=$(untitled_window); do
         ((SECONDS < deadline)) || e2e_fail "no input box after ${1}s"
         e2e_program_gone && e2e_fail "the program ended while waiting for an input box"
@@ -80,6 +81,7 @@ outcome() {
             break
         fi
         if [ -z "$success" ] && [ -z "$(e2e_find_window "Запись")" ]; then
+            shown+=(closed)
             break
         fi
         ((SECONDS < deadline)) || { shown+=(nothing); break; }
@@ -94,18 +96,18 @@ for way in "$@"; do
     folder=${CLASS_MOUNTS:-/mnt}/$way
     e2e_log "in $folder"
     e2e_run_program "$program" "$folder"
-    main=$(e2e_wait_main 300)
+    main=$(e2e_wait_main 60)
     read -r _ menubar < <(e2e_client_size "$main")
     menubar=$((menubar - 34))
 
-    # --- A learner's dictation ---------------------------------------------------------
+    # --- A learner's dictation -------------------------------------------------
 
     e2e_open_dictionary "$main" "$folder/Слово/Слово.ttt"
     e2e_key "$main" F2
-    box=$(e2e_wait_window "СЛОВАРЬ" 120)
+    box=$(e2e_wait_window "СЛОВАРЬ" 30)
     e2e_type "$box" "кошка"
     e2e_key "$box" Return
-    prompt=$(wait_untitled 120)
+    prompt=$(wait_untitled 30)
     # The default name is selected: typing replaces it.
     e2e_type "$prompt" "ученик $n"
     e2e_focus "$prompt"
@@ -113,22 +115,22 @@ for way in "$@"; do
     xdotool key Return
     outcome "$way-dictation" "Результат." 120
 
-    # --- A teacher's new term --------------------------------------------------------
+    # --- A teacher's new term --------------------------------------------------
 
     # A finished dictation leaves the window collapsed: the open button is
     # clicked, as the focus is elsewhere now.
     xdotool mousemove --window "$main" 16 $((menubar + 16)) click 1
-    dialog=$(e2e_wait_window "Open" 60)
+    dialog=$(e2e_wait_window "Open" 20)
     e2e_key "$dialog" ctrl+a
     e2e_type "$dialog" "$folder/Звери/Звери.ttt"
     e2e_key "$dialog" Return
-    e2e_wait_gone "Open" 60
-    e2e_wait_height "$main" 300 60
+    e2e_wait_gone "Open" 20
+    e2e_wait_height "$main" 300 20
     e2e_key "$main" F3
-    box=$(wait_untitled 60)
+    box=$(wait_untitled 20)
     e2e_type "$box" "зверь$n"
     e2e_key "$box" Return
-    rec=$(e2e_wait_window "Запись" 60)
+    rec=$(e2e_wait_window "Запись" 20)
     xdotool mousemove --window "$rec" "${REC_BUTTON[@]}" mousedown 1
     sleep 1
     xdotool mouseup 1
@@ -138,7 +140,7 @@ for way in "$@"; do
     outcome "$way-term" "" 120
 
     e2e_key "$main" Escape
-    e2e_wait_exit "$E2E_PROGRAM_PID" 60 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"
+    e2e_wait_exit "$E2E_PROGRAM_PID" 20 || e2e_fail "the program ended with status $E2E_EXIT_STATUS"
     E2E_PROGRAM_PID=""
     # The program's own words (Qt's warnings among them) for the report.
     cp "$E2E_TMP/program.log" "$sync/program-$n.log"

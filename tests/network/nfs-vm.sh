@@ -19,8 +19,11 @@
 # protocol over TCP, the client's caches and the server's locking. What they
 # do not: a wire's delays, and separate clocks.
 #
-# KVM is used when /dev/kvm works and the machine boots with it within a
-# while (nested KVM may hang); otherwise plain emulation (TCG), much slower.
+# KVM is used when /dev/kvm works and the machine boots with it within 20 s;
+# otherwise plain emulation (TCG), much slower. On a cloud machine whose own
+# kernel had no NFS and whose nested KVM hung (no output at all), the machine
+# booted with TCG in about 10 s and the five-computer class test took about
+# 4 to 5 minutes in all.
 #
 # nfsvm_ready: 0 when a machine can be booted here; otherwise 1 with the reason
 #   in NFSVM_SKIP.

@@ -7,10 +7,9 @@
 # and recordings.
 #
 # Prints a line of figures per way of mounting (rows, terms and recordings
-# expected and kept, error boxes shown). With NETWORK_STRICT=1 any loss fails
-# the test; without it losses are reported and the test passes as long as the
-# class could be driven: the lock that keeps every row across computers is
-# still being built, and these figures are the measure of it.
+# expected and kept, error boxes shown, how close together the keys went).
+# Any loss fails the test; NETWORK_STRICT=0 only reports the figures, for
+# measuring a lock that is known to lose some.
 #
 # Skips (77) where the machine cannot run: no qemu, no kernel package to be
 # had, a machine that does not boot, a kernel that cannot serve NFS.
@@ -53,11 +52,11 @@ done <"$out/figures"
 cat "$out/spread" 2>/dev/null || true
 if ((lost)); then
     cat "$out/files.txt"
-    if [ "${NETWORK_STRICT:-0}" = 1 ]; then
-        echo "FAIL: rows, terms or recordings were lost; logs kept in $out" >&2
-        exit 1
+    if [ "${NETWORK_STRICT:-1}" = 0 ]; then
+        echo "LOST rows, terms or recordings (reported only: NETWORK_STRICT=0); logs in $out"
+        exit 0
     fi
-    echo "LOST rows, terms or recordings (reported only: NETWORK_STRICT is not 1); logs in $out"
-    exit 0
+    echo "FAIL: rows, terms or recordings were lost; logs kept in $out" >&2
+    exit 1
 fi
 rm -rf "$out"

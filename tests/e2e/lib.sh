@@ -7,7 +7,8 @@
 # the temporary folder is kept (screenshots, logs) and its path printed.
 #
 # Waiting is always for a condition with a deadline (e2e_wait_until), never a
-# fixed pause.
+# fixed pause. E2E_SLOWDOWN (a whole number, 1 by default) stretches every
+# deadline, for a much slower machine (a virtual one without KVM).
 #
 # E2E_WM=openbox (or fluxbox) runs that window manager in the private X server, so
 # the windows get frames and the manager's placement; sizes are then read as
@@ -29,6 +30,7 @@ E2E_LISTEN_PID=""
 E2E_PULSE_PID=""
 E2E_SHOTS=0
 E2E_QPA=xcb          # Qt's platform for the program: xcb, or wayland after e2e_start_weston
+E2E_SLOWDOWN=${E2E_SLOWDOWN:-1}
 
 # The program and the tools must never reach the session of the user who runs
 # the tests: no desktop display, no desktop sound server, no session bus (an
@@ -66,7 +68,7 @@ e2e_alive() {
 
 # e2e_stop PID: SIGTERM, then SIGKILL after 5 s; reaps it.
 e2e_stop() {
-    local pid=$1 deadline=$((SECONDS + 5))
+    local pid=$1 deadline=$((SECONDS + E2E_SLOWDOWN * 5))
     kill -TERM "$pid" 2>/dev/null || return 0
     while e2e_alive "$pid" && ((SECONDS < deadline)); do sleep 0.05; done
     e2e_alive "$pid" && kill -KILL "$pid" 2>/dev/null
@@ -133,7 +135,7 @@ e2e_file_larger() { [ -f "$1" ] && (($(stat -c %s "$1") > $2)); }
 e2e_wait_until() {
     local timeout=$1 what=$2
     shift 2
-    local deadline=$((SECONDS + timeout))
+    local deadline=$((SECONDS + E2E_SLOWDOWN * timeout))
     until "$@" >/dev/null 2>&1; do
         ((SECONDS < deadline)) || e2e_fail "timed out after ${timeout}s waiting for $what"
         sleep 0.1
@@ -159,7 +161,7 @@ e2e_start_x() {
     # number, so runs side by side cannot race for one.
     e2e_spawn Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768}x24" -nolisten tcp -noreset \
         -auth "$XAUTHORITY" 3>"$displayfile" 2>"$E2E_TMP/xvfb.log"
-    local xvfb=$E2E_LAST_PID deadline=$((SECONDS + 20))
+    local xvfb=$E2E_LAST_PID deadline=$((SECONDS + E2E_SLOWDOWN * 20))
     until grep -q '^[0-9]' "$displayfile"; do
         e2e_alive "$xvfb" || { cat "$E2E_TMP/xvfb.log" >&2; e2e_fail "Xvfb did not start"; }
         ((SECONDS < deadline)) || e2e_fail "Xvfb did not report its display"
@@ -194,7 +196,7 @@ e2e_start_wm() {
         ;;
     *) e2e_fail "unknown window manager $1" ;;
     esac
-    local wm=$E2E_LAST_PID deadline=$((SECONDS + 20))
+    local wm=$E2E_LAST_PID deadline=$((SECONDS + E2E_SLOWDOWN * 20))
     until e2e_wm_running; do
         e2e_alive "$wm" || { cat "$E2E_TMP/wm.log" >&2; e2e_fail "${1:-openbox} did not start"; }
         ((SECONDS < deadline)) || e2e_fail "${1:-openbox} does not manage the screen"
@@ -214,7 +216,7 @@ e2e_start_weston() {
     local socket="orfelik-e2e-$$"
     e2e_spawn weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
         --no-config >"$E2E_TMP/weston.log" 2>&1
-    local weston=$E2E_LAST_PID deadline=$((SECONDS + 20))
+    local weston=$E2E_LAST_PID deadline=$((SECONDS + E2E_SLOWDOWN * 20))
     until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
         if ! e2e_alive "$weston" || ((SECONDS >= deadline)); then
             E2E_WESTON_FAILURE="weston did not start: $(tail -n 3 "$E2E_TMP/weston.log")"
@@ -259,7 +261,7 @@ e2e_start_sound() {
     # blocks, as a real microphone delivers; the first block of the new
     # size marks the change.
     e2e_spawn pacat --playback --device=micfeed --latency-msec=10 --raw /dev/zero
-    timeout 10 sh -c 'parec --device=microphone --latency-msec=10 --raw | head -c 4096 >/dev/null' ||
+    timeout $((10 * E2E_SLOWDOWN)) sh -c 'parec --device=microphone --latency-msec=10 --raw | head -c 4096 >/dev/null' ||
         e2e_fail "the virtual microphone delivers nothing"
     # The same holds for the speakers: with nobody asking for a short latency
     # a stream that starts waits up to 2 s for the sink's next block, where
@@ -284,7 +286,7 @@ EOF
 
 # e2e_wait_pulse PID NAME LOG: waits until the server PID answers on PULSE_SERVER.
 e2e_wait_pulse() {
-    local deadline=$((SECONDS + 20))
+    local deadline=$((SECONDS + E2E_SLOWDOWN * 20))
     until pactl info >/dev/null 2>&1; do
         e2e_alive "$1" || { cat "$3" >&2; e2e_fail "$2 did not start"; }
         ((SECONDS < deadline)) || e2e_fail "$2 did not answer on $PULSE_SERVER"
@@ -388,7 +390,7 @@ e2e_listen() {
 # e2e_stop_listen: ends the recording; the WAV file is complete afterwards.
 e2e_stop_listen() {
     [ -n "$E2E_LISTEN_PID" ] || return 0
-    local pid=$E2E_LISTEN_PID deadline=$((SECONDS + 5))
+    local pid=$E2E_LISTEN_PID deadline=$((SECONDS + E2E_SLOWDOWN * 5))
     E2E_LISTEN_PID=""
     # SIGINT lets parec finish the WAV header.
     kill -INT "$pid" 2>/dev/null || true
@@ -467,7 +469,7 @@ e2e_program_gone() { [ -n "$E2E_PROGRAM_PID" ] && ! e2e_alive "$E2E_PROGRAM_PID"
 # (`e2e_wait_exit "$pid" 30 || status=$?`): a subshell cannot reap the process.
 e2e_wait_exit() {
     ((BASH_SUBSHELL == 0)) || e2e_fail "e2e_wait_exit must run in the test's shell, not a subshell"
-    local pid=$1 deadline=$((SECONDS + $2))
+    local pid=$1 deadline=$((SECONDS + E2E_SLOWDOWN * $2))
     while e2e_alive "$pid"; do
         ((SECONDS < deadline)) || e2e_fail "process $pid still runs after ${2}s"
         sleep 0.1
@@ -490,7 +492,7 @@ e2e_find_window() {
 # NAME exists; prints its id.
 e2e_wait_window() {
     local name=$1 timeout=${2:-30} wid=""
-    local deadline=$((SECONDS + timeout))
+    local deadline=$((SECONDS + E2E_SLOWDOWN * timeout))
     until wid=$(e2e_find_window "$name") && [ -n "$wid" ]; do
         ((SECONDS < deadline)) || e2e_fail "no window \"$name\" after ${timeout}s"
         e2e_program_gone && e2e_fail "the program ended while waiting for window \"$name\""
@@ -528,7 +530,7 @@ e2e_framed() { [ "$(e2e_frame_extents "$1")" != "0 0 0 0" ]; }
 # e2e_wait_gone NAME [TIMEOUT]: waits until no visible window is titled NAME.
 e2e_wait_gone() {
     local name=$1 timeout=${2:-30}
-    local deadline=$((SECONDS + timeout))
+    local deadline=$((SECONDS + E2E_SLOWDOWN * timeout))
     while [ -n "$(e2e_find_window "$name")" ]; do
         ((SECONDS < deadline)) || e2e_fail "window \"$name\" still shown after ${timeout}s"
         sleep 0.1
@@ -596,7 +598,7 @@ e2e_window_height() { local g; g=$(e2e_outer_geometry "$1") && set -- $g && echo
 # e2e_wait_height WID HEIGHT [TIMEOUT]: waits until the window is HEIGHT tall.
 e2e_wait_height() {
     local wid=$1 want=$2 timeout=${3:-20}
-    local deadline=$((SECONDS + timeout)) got
+    local deadline=$((SECONDS + E2E_SLOWDOWN * timeout)) got
     while got=$(e2e_window_height "$wid") && [ "$got" != "$want" ]; do
         ((SECONDS < deadline)) || e2e_fail "window $wid is ${got}px tall, not ${want}px, after ${timeout}s"
         e2e_program_gone && e2e_fail "the program ended while waiting for window $wid to be ${want}px tall"

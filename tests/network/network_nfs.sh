@@ -1,0 +1,62 @@
+# A class sharing the program's folder over NFS: five computers, each with
+# its own mount, host name and address (tests/network/classroom.sh, in a
+# virtual machine: tests/network/nfs-vm.sh), run the whole program. On NFS 3
+# with its locks, NFS 3 mounted nolock and NFS 4.2, five learners finishing a
+# dictation at the same moment must keep their five rows in Top.top, and five
+# teachers adding a term to one dictionary at the same moment their five terms
+# and recordings.
+#
+# Prints a line of figures per way of mounting (rows, terms and recordings
+# expected and kept, error boxes shown, how close together the keys went).
+# Any loss fails the test; NETWORK_STRICT=0 only reports the figures, for
+# measuring a lock that is known to lose some.
+#
+# Skips (77) where the machine cannot run: no qemu, no kernel package to be
+# had, a machine that does not boot, a kernel that cannot serve NFS.
+# NFS_COMPUTERS (default 5) sizes the class; NFS_WAYS picks ways by name.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath -- "${1:?usage: network_nfs.sh PROGRAM}")
+[ -x "$program" ] || { echo "no program at $1" >&2; exit 1; }
+source "$here/nfs-vm.sh"
+export ORFELIK_SOURCE_DIR=${ORFELIK_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
+
+if ! nfsvm_ready; then
+    echo "SKIP: $NFSVM_SKIP"
+    exit 77
+fi
+out=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-network_nfs.XXXXXX")
+status=0
+nfsvm_run "$out" "$here/nfs_class.sh" "$program" "$out" "${NFS_COMPUTERS:-5}" || status=$?
+if [ ! -f "$out/booted" ]; then
+    echo "SKIP: the virtual machine does not boot here (see $out/console.log)"
+    exit 77
+fi
+if ((status == 77)); then
+    echo "SKIP: the virtual machine cannot serve NFS: $(grep -m 1 'class.*cannot' "$out/console.log" || true)"
+    exit 77
+fi
+nfsvm_log "machine run with $NFSVM_ACCEL_USED"
+if ((status != 0)) || [ ! -s "$out/figures" ]; then
+    echo "FAIL: the class could not be driven; logs kept in $out" >&2
+    tail -n 20 "$out/console.log" >&2 || true
+    exit 1
+fi
+
+lost=0
+while read -r way _ rows rows_kept _ terms terms_kept _ recordings recordings_kept _ errors; do
+    printf '%-12s rows %s of %s kept, terms %s of %s, recordings %s of %s; %s error boxes\n' \
+        "$way" "$rows_kept" "$rows" "$terms_kept" "$terms" "$recordings_kept" "$recordings" "$errors"
+    ((rows_kept == rows && terms_kept == terms && recordings_kept == recordings)) || lost=1
+done <"$out/figures"
+cat "$out/spread" 2>/dev/null || true
+if ((lost)); then
+    cat "$out/files.txt"
+    if [ "${NETWORK_STRICT:-1}" = 0 ]; then
+        echo "LOST rows, terms or recordings (reported only: NETWORK_STRICT=0); logs in $out"
+        exit 0
+    fi
+    echo "FAIL: rows, terms or recordings were lost; logs kept in $out" >&2
+    exit 1
+fi
+rm -rf "$out"

@@ -7,13 +7,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList lines = LineFile::decode(bytes);
+    LineFile::Encoding encoding;
+    const QStringList lines = LineFile::decode(bytes, &encoding);
     for (const QString& line : lines) {
         if (line.contains(u'\r') || line.contains(u'\n') || line.contains(QChar(0)))
             std::abort();
     }
-    // What was read is written back and read again unchanged.
-    if (LineFile::decode(LineFile::encode(lines)) != lines)
+    // What was read is written back in its own encoding and read again
+    // unchanged.
+    if (LineFile::decode(LineFile::encode(lines, encoding)) != lines)
         std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "store/ResultsLog.h"
 #include "support/EscapedFailures.h"
 #include "support/Measure.h"
+#include "support/PaintOnceDialogs.h"
 #include "ui/Dialogs.h"
 #include "ui/Top.h"
 
@@ -24,58 +25,6 @@ namespace {
 constexpr int rowCount = 1'000'000;
 constexpr int runs = 5;
 
-// Shows a window, waits for the first paint of its list, then closes it.
-class PaintOnceDialogs : public Dialogs {
-public:
-    QString inputBox(const QString&, const QString&, const QString& value) override
-    {
-        return value;
-    }
-    QString inputBoxTypedAhead(const QString&, const QString&, const QString& value,
-                               TypeAhead&) override
-    {
-        return value;
-    }
-    void warning(const QString&) override {}
-    bool confirm(const QString&) override { return false; }
-    void error(const QString&, const QString& text) override
-    {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-    std::optional<QString> openDictionary(const QString&) override { return std::nullopt; }
-    bool waitFor(const QString&, const std::function<bool()>&) override { return false; }
-    void runModal(QDialog& window) override
-    {
-        QWidget* viewport = window.findChild<QListView*>("ListTop")->viewport();
-        PaintWatch watch;
-        viewport->installEventFilter(&watch);
-        window.show();
-        while (!watch.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        viewport->removeEventFilter(&watch);
-        window.close();
-    }
-
-private:
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                painted = true;
-            return false;
-        }
-    };
-};
-
-template <typename F> double timeMs(F&& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,7 +33,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     EscapedFailures escaped;
     Application app(argc, argv, escaped);
-    PaintOnceDialogs script;
+    PaintOnceDialogs script("ListTop");
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());

@@ -1,6 +1,7 @@
-# Shared by the install tests: a temp folder removed at exit, checks that
-# count failures, and stand-ins for the recording template and the demo
-# dictionary for trees that do not have the real ones yet.
+# Shared by the install tests and the set-up scripts' test: a temp folder
+# removed at exit, checks that count failures, and stand-ins for the
+# recording template and the demo dictionary for trees that do not have the
+# real ones yet.
 
 set -euo pipefail
 : "${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/EscapedFailures.h"
+#include "support/TestCopies.h"
 
 #include "app/Application.h"
 
@@ -29,17 +30,32 @@ inline void leaveTheDesktop()
         qputenv("SDL_AUDIODRIVER", "dummy");
 }
 
-// Like QTEST_MAIN, but with the program's own application object, so the
-// tests run with its settings, key repeats and last-resort catch; a failure
-// that gets as far as that catch fails the test.
+// Runs the tests of TestClass, in main, with the program's own application
+// object, so the tests run with its settings, key repeats and last-resort
+// catch; a failure that gets as far as that catch fails the test.
+#define ORFELIK_RUN_TESTS(TestClass)                                                               \
+    EscapedFailures escaped;                                                                       \
+    Application app(argc, argv, escaped);                                                          \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                                                       \
+    TestClass test;                                                                                \
+    QTEST_SET_MAIN_SOURCE_PATH                                                                     \
+    return QTest::qExec(&test, argc, argv);
+
+// Like QTEST_MAIN, with the program's application object.
 #define ORFELIK_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         leaveTheDesktop();                                                                         \
-        EscapedFailures escaped;                                                                   \
-        Application app(argc, argv, escaped);                                                      \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestClass test;                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        ORFELIK_RUN_TESTS(TestClass)                                                               \
+    }
+
+// The same for tests that start copies of themselves (support/TestCopies.h):
+// started with copyFlag and two arguments, the program runs work instead.
+#define ORFELIK_TEST_MAIN_WITH_COPIES(TestClass, copyFlag, work)                                   \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        leaveTheDesktop();                                                                         \
+        if (TestCopies::isCopy(argc, argv, copyFlag))                                              \
+            return TestCopies::runCopy(argc, argv, work);                                          \
+        ORFELIK_RUN_TESTS(TestClass)                                                               \
     }

@@ -6,7 +6,6 @@
 #include "store/LineFile.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -45,6 +44,9 @@ QStringList summary(const QList<HardWord>& words)
 }
 
 constexpr int workerTests = 40;
+
+// The flag that starts the test program as a second copy, running the worker.
+constexpr char workerFlag[] = "--append-worker";
 
 // Run as a second copy of the program: appends its tests' wrong tries.
 int appendWorker(const QString& path, const QString& learner)
@@ -341,19 +343,7 @@ private slots:
     void copiesFinishingTogetherLoseNoLine()
     {
         const QStringList learners{"Анна", "Борис", "Вера"};
-        std::vector<std::unique_ptr<QProcess>> copies;
-        for (const QString& learner : learners) {
-            auto copy = std::make_unique<QProcess>();
-            copy->setProcessChannelMode(QProcess::ForwardedChannels);
-            copy->start(QCoreApplication::applicationFilePath(),
-                        {"--append-worker", dir_.filePath(path_), learner});
-            copies.push_back(std::move(copy));
-        }
-        for (auto& copy : copies) {
-            QVERIFY(copy->waitForFinished(240000));
-            QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(copy->exitCode(), 0);
-        }
+        TestCopies::runTogether(workerFlag, dir_.filePath(path_), learners);
         const auto record = ErrorRecord::Record::load(path_);
         QCOMPARE(record.entries().size(), learners.size() * workerTests * 2);
         for (const QString& learner : learners) {
@@ -375,24 +365,6 @@ private:
     const QString path_ = "Звери.err";
 };
 
-int main(int argc, char** argv)
-{
-    leaveTheDesktop();
-    if (argc == 4 && QByteArray(argv[1]) == "--append-worker") {
-        QCoreApplication app(argc, argv);
-        try {
-            return appendWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        } catch (const Failure& e) {
-            qWarning("%s", e.what());
-            return 1;
-        }
-    }
-    EscapedFailures escaped;
-    Application app(argc, argv, escaped);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    ErrorRecordTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+ORFELIK_TEST_MAIN_WITH_COPIES(ErrorRecordTest, workerFlag, appendWorker)
 
 #include "test_errorrecord.moc"

@@ -6,7 +6,6 @@
 #include "store/ResultsLog.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -23,6 +22,9 @@ QString workerRow(const QString& tag, int i)
     return ResultsLog::makeRow(tag, QString::number(i), i, 0, "w.ttt");
 }
 constexpr int workerRows = 100;
+
+// The flag that starts the test program as a second copy, running the worker.
+constexpr char workerFlag[] = "--prepend-worker";
 
 // Run as a second copy of the program: prepends the worker rows to the log in
 // the given folder.
@@ -220,19 +222,7 @@ private slots:
     {
         writeBytes(ResultsLog::fileName, cp1251("старая строка") + "\r\n");
         const QStringList tags{"A", "B"};
-        std::vector<std::unique_ptr<QProcess>> copies;
-        for (const QString& tag : tags) {
-            auto copy = std::make_unique<QProcess>();
-            copy->setProcessChannelMode(QProcess::ForwardedChannels);
-            copy->start(QCoreApplication::applicationFilePath(),
-                        {"--prepend-worker", dir_.path(), tag});
-            copies.push_back(std::move(copy));
-        }
-        for (auto& copy : copies) {
-            QVERIFY(copy->waitForFinished(240000));
-            QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(copy->exitCode(), 0);
-        }
+        TestCopies::runTogether(workerFlag, dir_.path(), tags);
 
         const QStringList rows = ResultsLog::load(ResultsLog::fileName);
         QCOMPARE(rows.size(), 2 * workerRows + 1);
@@ -268,24 +258,6 @@ private:
     QTemporaryDir dir_;
 };
 
-int main(int argc, char** argv)
-{
-    leaveTheDesktop();
-    if (argc == 4 && QByteArray(argv[1]) == "--prepend-worker") {
-        QCoreApplication app(argc, argv);
-        try {
-            return prependWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        } catch (const Failure& e) {
-            qWarning("%s", e.what());
-            return 1;
-        }
-    }
-    EscapedFailures escaped;
-    Application app(argc, argv, escaped);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    ResultsLogTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+ORFELIK_TEST_MAIN_WITH_COPIES(ResultsLogTest, workerFlag, prependWorker)
 
 #include "test_results.moc"

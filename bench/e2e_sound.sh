@@ -41,25 +41,6 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", NR % 2 ? v
 heard() { "$probe" heard speakers.monitor "$@"; }
 row() { printf '| %-6s | %-24s | %8s | %-34s | %8s |\n' "$rate" "$1" "$2" "$3" "$4"; }
 
-wait_untitled() {
-    local wid="" deadline=$((SECONDS + 30))
-    until wid=$(e2e_untitled_box); do
-        ((SECONDS < deadline)) || e2e_fail "no input box after 30s"
-        sleep 0.05
-    done
-    echo "$wid"
-}
-# wait_new_window NAME OLD: a visible window NAME that is not OLD.
-wait_new_window() {
-    local wid="" deadline=$((SECONDS + 30))
-    until wid=$(e2e_find_window "$1") && [ -n "$wid" ] && [ "$wid" != "$2" ]; do
-        ((SECONDS < deadline)) || e2e_fail "no new window \"$1\" after 30s"
-        e2e_program_gone && e2e_fail "the program ended while waiting for \"$1\""
-        sleep 0.02
-    done
-    echo "$wid"
-}
-
 e2e_start_x
 e2e_start_sound
 # A null sink renders ahead by the latency its clients ask for, up to 2 s when
@@ -145,12 +126,12 @@ for rate in ${ORFELIK_BENCH_RATES:-11025 22050 48000}; do
 
     # A dictation of the one word, asked again and again by empty answers.
     e2e_key "$main" F2
-    box=$(wait_new_window "СЛОВАРЬ" "")
+    box=$(e2e_wait_window "СЛОВАРЬ" 30)
     for ((i = 0; i < rounds; i++)); do
         e2e_focus "$box"
         sleep 1.5
         answer+=("$(heard xdotool key Return)")
-        box=$(wait_new_window "СЛОВАРЬ" "$box")
+        box=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
     done
     e2e_type "$box" 0
     e2e_key "$box" Return
@@ -159,7 +140,7 @@ for rate in ${ORFELIK_BENCH_RATES:-11025 22050 48000}; do
     # Takes of the tone, one new term each.
     for ((i = 0; i < rounds; i++)); do
         e2e_key "$main" F3
-        box=$(wait_untitled)
+        box=$(e2e_wait_untitled)
         e2e_type "$box" "запись$i"
         e2e_key "$box" Return
         rec=$(e2e_wait_window "Запись" 30)

@@ -4,15 +4,10 @@
 # it), and the window keeps its collapsed outer height.
 source "$(dirname "$0")/lib.sh"
 program=$1
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 home=$(e2e_home)
-mkdir "$home/Два"
-printf 'кот\r\nпёс\r\n' | iconv -f UTF-8 -t CP1251 >"$home/Два/Два.ttt"
-cp -- "$demo/винегрет.wav" "$home/Два/кот.wav"
-cp -- "$demo/винегрет.wav" "$home/Два/пёс.wav"
+e2e_dictionary "$home" Два винегрет.wav кот пёс
 
 # below_toolbar_colours WID: the number of colours in the client area below
 # the menu bar and the 33-pixel toolbar; 0 when nothing is left there.

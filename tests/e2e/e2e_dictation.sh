@@ -10,44 +10,24 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/hearing.sh"
 program=$1
 
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
+demo=$(e2e_demo)
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
-mkdir "$home/Слово"
-ttt="$home/Слово/Слово.ttt"
-printf 'кошка\r\n' | iconv -f UTF-8 -t CP1251 >"$ttt"
-original_ttt=$(od -An -tx1 "$ttt" | tr -d ' \n')
 # Any recording does; the program only plays it.
-cp -- "$demo/собака.wav" "$home/Слово/кошка.wav"
+e2e_dictionary "$home" Слово собака.wav кошка
+ttt="$home/Слово/Слово.ttt"
+original_ttt=$(e2e_bytes "$ttt")
 wav_sound=$(sound_length "$home/Слово/кошка.wav")
 least=$(times "$wav_sound" 0.7)
-
-# wait_new_window NAME OLD [TIMEOUT]: waits for a visible window titled NAME
-# other than the window OLD (a new asking is a new window); prints its id.
-other_window() {
-    local wid
-    wid=$(e2e_find_window "$1") && [ -n "$wid" ] && [ "$wid" != "$2" ] && echo "$wid"
-}
-wait_new_window() {
-    local name=$1 old=$2 timeout=${3:-30} wid=""
-    local deadline=$((SECONDS + timeout))
-    until wid=$(other_window "$name" "$old"); do
-        ((SECONDS < deadline)) || e2e_fail "no new window \"$name\" after ${timeout}s"
-        e2e_program_gone && e2e_fail "the program ended while waiting for window \"$name\""
-        sleep 0.1
-    done
-    echo "$wid"
-}
 
 # ask OLD: waits for the next asking, a new "СЛОВАРЬ" box, and for the word to
 # have been played once more before it; prints the box's id.
 heard_so_far=0
 ask() {
     local box
-    box=$(wait_new_window "СЛОВАРЬ" "$1" 30)
+    box=$(e2e_wait_window "СЛОВАРЬ" 30 "$1")
     e2e_wait_until 20 "the word to be played before asking" \
         played_until "$E2E_TMP/heard.wav" "$(plus "$heard_so_far" "$least")"
     echo "$box"
@@ -78,7 +58,7 @@ today() { LC_ALL=C date '+%d.%m.%Y'; }
 # test running over midnight).
 log_starts_with() {
     local day want got name words errors dictionary r
-    got=$(od -An -tx1 "$home/Top.top" | tr -d ' \n')
+    got=$(e2e_bytes "$home/Top.top")
     for day in "$day_before" "$(today)"; do
         want=$(for r in "$@"; do
             IFS='|' read -r name words errors dictionary <<<"$r"
@@ -162,21 +142,21 @@ log_starts_with "Иван|1|2|Слово.ttt" || {
     e2e_fail "the results log does not start with the row of Иван's test"
 }
 (($(wc -l <"$home/Top.top") == 1)) || e2e_fail "the results log has more than one row"
-[ "$(od -An -tx1 "$ttt" | tr -d ' \n')" = "$original_ttt" ] || e2e_fail "the dictation changed the dictionary"
+[ "$(e2e_bytes "$ttt")" = "$original_ttt" ] || e2e_fail "the dictation changed the dictionary"
 e2e_log "the results log starts with Иван's row"
-log_after_first=$(od -An -tx1 "$home/Top.top" | tr -d ' \n')
+log_after_first=$(e2e_bytes "$home/Top.top")
 
 # --- An abandoned dictation ----------------------------------------------------
 
 e2e_key "$main" F2
-box=$(wait_new_window "СЛОВАРЬ" "" 30)
+box=$(e2e_wait_window "СЛОВАРЬ" 30)
 answer "$box" "0"
 e2e_wait_gone "СЛОВАРЬ" 10
 e2e_wait_height "$main" 300 20
 no_reminder "abandoning"
 [ -z "$(untitled_window || true)" ] || e2e_fail "abandoning asked for a name"
-[ "$(od -An -tx1 "$ttt" | tr -d ' \n')" = "$original_ttt" ] || e2e_fail "abandoning changed the dictionary"
-[ "$(od -An -tx1 "$home/Top.top" | tr -d ' \n')" = "$log_after_first" ] || e2e_fail "abandoning changed the results log"
+[ "$(e2e_bytes "$ttt")" = "$original_ttt" ] || e2e_fail "abandoning changed the dictionary"
+[ "$(e2e_bytes "$home/Top.top")" = "$log_after_first" ] || e2e_fail "abandoning changed the results log"
 e2e_log "\"0\" abandoned the dictation: the window is expanded, the files unchanged"
 
 # --- A dictation without errors, under the default name ----------------------
@@ -189,7 +169,7 @@ e2e_type "$main" "ко"
 xdotool key --clearmodifiers Return Escape
 e2e_type "$main" "ш"
 [ -z "$(e2e_find_window "СЛОВАРЬ")" ] || e2e_fail "the box was up before the typing ahead ended"
-box=$(wait_new_window "СЛОВАРЬ" "" 30)
+box=$(e2e_wait_window "СЛОВАРЬ" 30)
 e2e_program_gone && e2e_fail "Esc typed while the word played ended the program"
 answer "$box" "ка"
 e2e_log "\"кош\" typed while the word played, \"ка\" in its box: the answer was right"

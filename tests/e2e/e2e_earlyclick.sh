@@ -7,8 +7,7 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 rounds=${E2E_ROUNDS:-6}
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 home=$(e2e_home)
 
 error_box() { [ -n "$(e2e_find_window "Orfelik")" ]; }

@@ -9,20 +9,6 @@ program=$1
 REC_BUTTON=(144 44)
 SAVE_BUTTON=(92 76)
 
-# The input box without a caption, other than window $1; prints its id.
-untitled_window() { e2e_untitled_box "${1:-}"; }
-
-# wait_untitled [NOT_WID]: waits for an input box (other than NOT_WID); prints its id.
-wait_untitled() {
-    local wid="" deadline=$((SECONDS + 30))
-    until wid=$(untitled_window "${1:-}"); do
-        ((SECONDS < deadline)) || e2e_fail "no input box after 30s"
-        e2e_program_gone && e2e_fail "the program ended while waiting for an input box"
-        sleep 0.1
-    done
-    echo "$wid"
-}
-
 window_viewable() { e2e_output_has 'Map State: IsViewable' xwininfo -id "$1"; }
 window_hidden() { ! window_viewable "$1"; }
 wait_hidden() { e2e_wait_until 30 "window $1 to close" window_hidden "$1"; }
@@ -75,16 +61,16 @@ menubar=$((menubar - 34))
 
 # The focus starts on the open button; the create button follows it.
 e2e_key "$main" Tab space
-box=$(wait_untitled)
+box=$(e2e_wait_untitled)
 answer "$box" "Звери"
-box=$(wait_untitled "$box")
+box=$(e2e_wait_untitled "$box")
 answer "$box" "кошка"
 record кошка "кошка"
-box=$(wait_untitled "$box")
+box=$(e2e_wait_untitled "$box")
 answer "$box" "собака"
 # A longer take, so the two sounds can be told apart by length in the dictation.
 record собака "собака, собака, собака, собака, собака"
-box=$(wait_untitled "$box")
+box=$(e2e_wait_untitled "$box")
 e2e_key "$box" Return
 wait_hidden "$box"
 e2e_wait_until 10 "the dictionary file" test -f "$dict/Звери.ttt"
@@ -128,7 +114,7 @@ while :; do
     until wid=$(e2e_find_window "СЛОВАРЬ") && [ -n "$wid" ] && [ "$wid" != "$previous" ]; do
         reminder=$(e2e_find_window "Запомни!!!") || true
         [ -n "$reminder" ] && { e2e_key "$reminder" Return; e2e_wait_gone "Запомни!!!" 10; }
-        name=$(untitled_window) && break
+        name=$(e2e_untitled_box) && break
         ((SECONDS < deadline)) || e2e_fail "no dictation box after 30s"
         e2e_program_gone && e2e_fail "the program ended during the dictation"
         sleep 0.05

@@ -8,15 +8,11 @@
 # 309,144.
 source "$(dirname "$0")/lib.sh"
 program=$1
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 home=$(e2e_home)
 word=винегреты
-mkdir "$home/Длинное"
-printf '%s\r\n' "$word" | iconv -f UTF-8 -t CP1251 >"$home/Длинное/Длинное.ttt"
-cp -- "$demo/винегрет.wav" "$home/Длинное/$word.wav"
+e2e_dictionary "$home" Длинное винегрет.wav "$word"
 
 # outer_is X Y WIDTH HEIGHT WID: the window's outer geometry ("-" is not
 # checked).
@@ -84,21 +80,14 @@ e2e_open_dictionary "$main" "$home/Длинное/Длинное.ttt"
 e2e_key "$main" F2
 box=$(e2e_wait_window "СЛОВАРЬ" 30)
 settles "$box" "the input box" centred
-answer() {
-    local box
-    box=$(e2e_wait_window "СЛОВАРЬ" 30)
-    e2e_type "$box" "$1"
-    e2e_key "$box" Return
-    e2e_wait_gone "СЛОВАРЬ" 10
-}
-answer "ъъ"
-answer "ъъ"
+e2e_answer "ъъ"
+e2e_answer "ъъ"
 reminder=$(e2e_wait_window "Запомни!!!" 20)
 settles "$reminder" "the reminder of $word" reminder_is
 e2e_key "$reminder" Return
 e2e_wait_gone "Запомни!!!" 10
-answer "$word"
-answer "$word"
+e2e_answer "$word"
+e2e_answer "$word"
 until name=$(e2e_untitled_box "$main"); do
     e2e_program_gone && e2e_fail "the program ended before the name prompt"
     sleep 0.1

@@ -8,20 +8,16 @@ export E2E_LANG=ru_RU.UTF-8
 source "$(dirname "$0")/lib.sh"
 program=$1
 
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
-
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
-mkdir "$home/Звери"
+e2e_dictionary "$home" Звери - кошка собака
 ttt="$home/Звери/Звери.ttt"
 record="$home/Звери/Звери.err"
-printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$ttt"
-original_ttt=$(od -An -tx1 "$ttt" | tr -d ' \n')
+original_ttt=$(e2e_bytes "$ttt")
 # "собака" has no recording: asking it shows the missing-sound warning, so
 # each asking tells which word it is.
-cp -- "$demo/собака.wav" "$home/Звери/кошка.wav"
+cp -- "$(e2e_demo)/собака.wav" "$home/Звери/кошка.wav"
 
 e2e_run_program "$program" "$home"
 main=$(e2e_wait_main 60)
@@ -116,7 +112,7 @@ read -r got_name got_words got_errors got_dictionary _ <<<"${row:11}"
 [ "$got_name $got_words $got_errors $got_dictionary" = "Пётр 1 0 Звери.ttt" ] ||
     e2e_fail "the results log starts with \"$row\""
 (($(wc -l <"$record") == 2)) || e2e_fail "the drill without errors added to the record"
-[ "$(od -An -tx1 "$ttt" | tr -d ' \n')" = "$original_ttt" ] || e2e_fail "the dictionary changed"
+[ "$(e2e_bytes "$ttt")" = "$original_ttt" ] || e2e_fail "the dictionary changed"
 e2e_log "the drill's row is in the log; the dictionary is as it was"
 
 e2e_key "$main" Escape

@@ -5,11 +5,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/hearing.sh"
 program=$1
 
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
-[ -f "$demo/Пример.ttt" ] || e2e_fail "no demo dictionary in $demo"
+demo=$(e2e_demo)
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
 cp -r "$demo" "$home/Пример"

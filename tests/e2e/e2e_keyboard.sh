@@ -33,11 +33,9 @@ setxkbmap -layout us,ru
 e2e_start_sound
 
 home=$(e2e_home)
-cp -r "$ORFELIK_SOURCE_DIR/assets/demo/Пример" "$home/"
+cp -r "$(e2e_demo)" "$home/"
 word=молоко
-mkdir "$home/Одно"
-printf '%s\r\n' "$word" | iconv -f UTF-8 -t CP1251 >"$home/Одно/Одно.ttt"
-cp "$home/Пример/$word.wav" "$home/Одно/"
+e2e_dictionary "$home" Одно "$word.wav" "$word"
 first=собака # the demo dictionary's first word
 [ "$(iconv -f CP1251 -t UTF-8 "$home/Пример/Пример.ttt" | head -n 1 | tr -d '\r')" = "$first" ] ||
     e2e_fail "the demo dictionary does not start with $first"

@@ -8,11 +8,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/hearing.sh"
 program=$1
 
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
-[ -f "$demo/Пример.ttt" ] || e2e_fail "no demo dictionary in $demo"
+demo=$(e2e_demo)
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
 dict="$home/Пример"
@@ -32,8 +30,8 @@ for i in "${!terms[@]}"; do [ "${terms[$i]}" = "$word" ] && index=$i; done
 decomposed=${word//й/$'\xd0\xb8\xcc\x86'}
 [ "$decomposed" != "$word" ] || e2e_fail "the decomposed name is the composed one"
 mv -- "$dict/$word.wav" "$dict/$decomposed.wav"
-original=$(od -An -tx1 "$ttt" | tr -d ' \n')
-ttt_bytes() { od -An -tx1 "$ttt" | tr -d ' \n'; }
+original=$(e2e_bytes "$ttt")
+ttt_bytes() { e2e_bytes "$ttt"; }
 ttt_is() { [ "$(ttt_bytes)" = "$1" ]; }
 e2e_log "\"$word\" is term $((index + 1)); its recording is named decomposed"
 
@@ -75,9 +73,7 @@ e2e_log "deleting \"$word\" deleted its recording; the list stayed UTF-8 behind 
 # --- A dictation answered with й decomposed --------------------------------------
 
 one="$home/Йод"
-mkdir -- "$one"
-printf 'йод\r\n' | iconv -f UTF-8 -t CP1251 >"$one/Йод.ttt"
-cp -- "$dict/собака.wav" "$one/йод.wav"
+e2e_dictionary "$home" Йод собака.wav йод
 # From the list, Tab reaches the open button first.
 e2e_key "$main" Tab
 e2e_open_dictionary "$main" "$one/Йод.ttt"

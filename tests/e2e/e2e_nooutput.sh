@@ -6,28 +6,12 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
-
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
-mkdir "$home/Слово"
+e2e_dictionary "$home" Слово собака.wav кошка
 ttt="$home/Слово/Слово.ttt"
-printf 'кошка\r\n' | iconv -f UTF-8 -t CP1251 >"$ttt"
-original_ttt=$(od -An -tx1 "$ttt" | tr -d ' \n')
-cp -- "$demo/собака.wav" "$home/Слово/кошка.wav"
-
-# wait_new_window NAME OLD: a visible window NAME other than OLD; prints its id.
-wait_new_window() {
-    local wid="" deadline=$((SECONDS + 30))
-    until wid=$(e2e_find_window "$1") && [ -n "$wid" ] && [ "$wid" != "$2" ]; do
-        ((SECONDS < deadline)) || e2e_fail "no new window \"$1\" after 30s"
-        e2e_program_gone && e2e_fail "the program ended while waiting for \"$1\""
-        sleep 0.05
-    done
-    echo "$wid"
-}
+original_ttt=$(e2e_bytes "$ttt")
 
 # unheard_once WHERE: the program says once that nothing can be heard, for a
 # term played from the list and in a dictation, and keeps the term.
@@ -39,21 +23,21 @@ unheard_once() {
     e2e_key "$main" shift+Tab
 
     e2e_key "$main" Down
-    warning=$(wait_new_window "Warning" "")
+    warning=$(e2e_wait_window "Warning" 30)
     e2e_log "$1: playing from the list says the sound is not heard"
     e2e_key "$warning" Return
     e2e_wait_gone "Warning" 10
-    [ "$(od -An -tx1 "$ttt" | tr -d ' \n')" = "$original_ttt" ] ||
+    [ "$(e2e_bytes "$ttt")" = "$original_ttt" ] ||
         e2e_fail "$1: the term left the dictionary"
 
     e2e_key "$main" F2
-    warning=$(wait_new_window "Warning" "")
+    warning=$(e2e_wait_window "Warning" 30)
     e2e_key "$warning" Return
-    box=$(wait_new_window "СЛОВАРЬ" "")
+    box=$(e2e_wait_window "СЛОВАРЬ" 30)
     # An empty answer plays the word again in the same dictation: the next
     # asking comes without a word, as the warning would hold it back.
     e2e_key "$box" Return
-    again=$(wait_new_window "СЛОВАРЬ" "$box")
+    again=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
     [ -z "$(e2e_find_window "Warning")" ] || e2e_fail "$1: the warning came twice in one dictation"
     e2e_log "$1: the dictation said it once and went on asking"
     e2e_type "$again" 0

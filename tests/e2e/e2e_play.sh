@@ -8,11 +8,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/hearing.sh"
 program=$1
 
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
-[ -f "$demo/Пример.ttt" ] || e2e_fail "no demo dictionary in $demo"
+demo=$(e2e_demo)
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
 dict="$home/Пример"
@@ -81,7 +79,7 @@ e2e_log "Enter twice played $heard s of sound ($once s after the first)"
 
 expected_ttt=$(iconv -f CP1251 -t UTF-8 "$ttt" | tr -d '\r' | grep -vxF -- "$missing" |
     sed 's/$/\r/' | iconv -f UTF-8 -t CP1251 | od -An -tx1 | tr -d ' \n')
-ttt_bytes() { od -An -tx1 "$ttt" | tr -d ' \n'; }
+ttt_bytes() { e2e_bytes "$ttt"; }
 ttt_is_expected() { [ "$(ttt_bytes)" = "$expected_ttt" ]; }
 ttt_is_expected && e2e_fail "the expected dictionary equals the original one"
 before_wavs=$(cd "$dict" && ls -1 -- *.wav | LC_ALL=C sort)

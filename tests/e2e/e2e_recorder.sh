@@ -13,20 +13,11 @@ program=$1
 HOLD_SECONDS=2.5 # longer than X's repeat delay, so that repeats come
 LOADED_TAKES=6
 
-wait_input_box() {
-    local box="" deadline=$((SECONDS + 30))
-    until box=$(e2e_untitled_box) && [ -n "$box" ]; do
-        ((SECONDS < deadline)) || e2e_fail "no input box after 30s"
-        e2e_program_gone && e2e_fail "the program ended while waiting for an input box"
-        sleep 0.1
-    done
-    echo "$box"
-}
 window_hidden() { ! e2e_output_has 'Map State: IsViewable' xwininfo -id "$1"; }
 # answer TEXT: types TEXT into the input box and confirms it.
 answer() {
     local box
-    box=$(wait_input_box)
+    box=$(e2e_wait_untitled)
     [ -z "$1" ] || e2e_type "$box" "$1"
     e2e_key "$box" Return
     e2e_wait_until 30 "the input box to close" window_hidden "$box"
@@ -104,7 +95,7 @@ xdotool windowactivate --sync "$rec"
 xdotool key alt+F4
 e2e_wait_gone "Запись" 10
 # The term stays without a sound; the next one is asked.
-wait_input_box >/dev/null
+e2e_wait_untitled >/dev/null
 e2e_wait_until 5 "the capture to end with the recorder" no_capture
 [ ! -e "$dict/сова.wav" ] || e2e_fail "the take was saved when the window manager closed the recorder"
 e2e_log "Alt+F4 closed the recorder and ended the capture"

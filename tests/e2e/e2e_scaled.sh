@@ -6,8 +6,7 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 export QT_SCALE_FACTOR=2
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 home=$(e2e_home)
 
 # inside WID NAME: the window's outer rectangle lies inside the screen.

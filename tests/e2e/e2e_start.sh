@@ -4,13 +4,11 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
-mkdir "$home/Слова"
 # A dictionary as the program keeps it: Windows-1251, CR LF.
-printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$home/Слова/Слова.ttt"
+e2e_dictionary "$home" Слова - кошка собака
 [ "$(od -An -tx1 -N2 "$home/Слова/Слова.ttt" | tr -d ' ')" = "eaee" ] || e2e_fail "the dictionary is not Windows-1251"
 
 e2e_run_program "$program" "$home"

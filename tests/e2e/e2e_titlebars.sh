@@ -11,14 +11,10 @@
 E2E_WM=${E2E_WM:-openbox}
 source "$(dirname "$0")/lib.sh"
 program=$1
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 home=$(e2e_home)
-mkdir "$home/Одно"
-printf 'я\r\n' | iconv -f UTF-8 -t CP1251 >"$home/Одно/Одно.ttt"
-cp -- "$demo/винегрет.wav" "$home/Одно/я.wav"
+e2e_dictionary "$home" Одно винегрет.wav я
 
 # The Motif hints' bits the checks name.
 declare -A function_bit=([minimize]=0x08 [maximize]=0x10 [close]=0x20)
@@ -130,15 +126,8 @@ asks "$box" "the input box" "title menu" "close"
 fixed "$box" "the input box"
 transient "$box" "the input box"
 harmless_minimize "$box" "the input box"
-answer() {
-    local box
-    box=$(e2e_wait_window "СЛОВАРЬ" 30)
-    e2e_type "$box" "$1"
-    e2e_key "$box" Return
-    e2e_wait_gone "СЛОВАРЬ" 10
-}
-answer "ъъ"
-answer "ъъ"
+e2e_answer "ъъ"
+e2e_answer "ъъ"
 reminder=$(e2e_wait_window "Запомни!!!" 20)
 e2e_wait_until 10 "the reminder's frame" framed "$reminder"
 asks "$reminder" "the reminder" "" none
@@ -147,8 +136,8 @@ transient "$reminder" "the reminder"
 harmless_minimize "$reminder" "the reminder"
 e2e_key "$reminder" Return
 e2e_wait_gone "Запомни!!!" 10
-answer "я"
-answer "я"
+e2e_answer "я"
+e2e_answer "я"
 name=$(e2e_wait_window "Орфелик" 20)
 until name=$(e2e_untitled_box "$main"); do sleep 0.1; done
 e2e_key "$name" Return

@@ -11,17 +11,12 @@ program=$1
 
 locale -a 2>/dev/null | grep -qix "${E2E_LANG/UTF-8/utf8}" ||
     e2e_fail "the locale $E2E_LANG is missing (scripts/deps --test generates it)"
-demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
-mkdir "$home/Короткое" "$home/Длинное"
-printf 'я\r\n' | iconv -f UTF-8 -t CP1251 >"$home/Короткое/Короткое.ttt"
-cp -- "$demo/винегрет.wav" "$home/Короткое/я.wav"
-printf 'упражнение\r\n' | iconv -f UTF-8 -t CP1251 >"$home/Длинное/Длинное.ttt"
-cp -- "$demo/винегрет.wav" "$home/Длинное/упражнение.wav"
+e2e_dictionary "$home" Короткое винегрет.wav я
+e2e_dictionary "$home" Длинное винегрет.wav упражнение
 
 # outer_is WID NAME WIDTH HEIGHT: the window's outer size is WIDTH×HEIGHT (a
 # "-" is not checked) and it lies inside the screen.
@@ -118,14 +113,6 @@ button_left() {
         NR > 1 { c = $0; sub(/^[^ ]+ /, "", c); if (c != bg) { print $1; exit } }' <<<"$row"
 }
 
-# answer TEXT: waits for the asking box, types TEXT into it and confirms it.
-answer() {
-    local box
-    box=$(e2e_wait_window "СЛОВАРЬ" 30)
-    e2e_type "$box" "$1"
-    e2e_key "$box" Return
-    e2e_wait_gone "СЛОВАРЬ" 10
-}
 # dictation DICTIONARY WORD WIDTH BUTTON: two reminders of WORD, each WIDTH
 # wide outside and 78 tall inside with the button's left edge at BUTTON; then
 # the right answers and the result dialog.
@@ -140,9 +127,9 @@ dictation() {
     centred "$box" "the input box"
     fixed "$box" "the input box"
     # The first wrong answer only beeps, the second and third show the reminder.
-    answer "ъъ"
+    e2e_answer "ъъ"
     for showing in 1 2; do
-        answer "ъъ"
+        e2e_answer "ъъ"
         reminder=$(e2e_wait_window "Запомни!!!" 20)
         wait_framed "$reminder" "the reminder"
         outer_is "$reminder" "the reminder of $word (showing $showing)" "$width" -
@@ -157,8 +144,8 @@ dictation() {
         e2e_wait_gone "Запомни!!!" 10
     done
     # Right after wrong tries, asked again, right again: done.
-    answer "$word"
-    answer "$word"
+    e2e_answer "$word"
+    e2e_answer "$word"
     # The name prompt has the focus; Enter takes the default name.
     sleep_until_untitled
     xdotool key --clearmodifiers Return

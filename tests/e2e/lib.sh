@@ -431,6 +431,36 @@ e2e_sound_is_heard() {
 
 # --- The program --------------------------------------------------------------
 
+# e2e_start_desktop: what most tests start with, the X server (under E2E_WM's
+# window manager, if one is named) and the sound server.
+e2e_start_desktop() {
+    e2e_start_x
+    e2e_start_sound
+}
+
+# e2e_demo: the repository's demo dictionary folder; fails where it has none.
+e2e_demo() {
+    local demo="${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}/assets/demo/Пример"
+    [ -f "$demo/Пример.ttt" ] || e2e_fail "no demo dictionary in $demo"
+    echo "$demo"
+}
+
+# e2e_dictionary HOME NAME SOUND WORD...: a dictionary as the program keeps
+# it, HOME/NAME/NAME.ttt, one WORD a line in Windows-1251 with CR LF, every
+# word recorded as the demo's recording SOUND ("-": no recordings).
+e2e_dictionary() {
+    local folder=$1/$2 sound=$3 demo word
+    shift 3
+    mkdir "$folder"
+    printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP1251 >"$folder/${folder##*/}.ttt"
+    [ "$sound" != - ] || return 0
+    demo=$(e2e_demo)
+    for word in "$@"; do cp -- "$demo/$sound" "$folder/$word.wav"; done
+}
+
+# e2e_bytes FILE: the file's bytes in hex, to tell whether it changed.
+e2e_bytes() { od -An -tx1 "$1" | tr -d ' \n'; }
+
 # e2e_home: a fresh home folder with an empty results log and the recording
 # template; prints its path.
 e2e_home() {
@@ -488,12 +518,13 @@ e2e_find_window() {
     xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | head -n 1
 }
 
-# e2e_wait_window NAME [TIMEOUT]: waits until a visible window titled exactly
-# NAME exists; prints its id.
+# e2e_wait_window NAME [TIMEOUT [OLD]]: waits until a visible window titled
+# exactly NAME exists, other than the window OLD (a new asking is a new
+# window); prints its id.
 e2e_wait_window() {
-    local name=$1 timeout=${2:-30} wid=""
+    local name=$1 timeout=${2:-30} old=${3:-} wid=""
     local deadline=$((SECONDS + E2E_SLOWDOWN * timeout))
-    until wid=$(e2e_find_window "$name") && [ -n "$wid" ]; do
+    until wid=$(e2e_find_window "$name") && [ -n "$wid" ] && [ "$wid" != "$old" ]; do
         ((SECONDS < deadline)) || e2e_fail "no window \"$name\" after ${timeout}s"
         e2e_program_gone && e2e_fail "the program ended while waiting for window \"$name\""
         sleep 0.1
@@ -550,6 +581,28 @@ e2e_untitled_box() {
         return 0
     done
     return 1
+}
+
+# e2e_wait_untitled [NOT_WID]: waits for that input box (other than NOT_WID);
+# prints its id.
+e2e_wait_untitled() {
+    local wid="" deadline=$((SECONDS + E2E_SLOWDOWN * 30))
+    until wid=$(e2e_untitled_box "${1:-}"); do
+        ((SECONDS < deadline)) || e2e_fail "no input box after 30s"
+        e2e_program_gone && e2e_fail "the program ended while waiting for an input box"
+        sleep 0.1
+    done
+    echo "$wid"
+}
+
+# e2e_answer TEXT: waits for the dictation's asking box "СЛОВАРЬ", types TEXT
+# into it and confirms it; waits until the box has gone.
+e2e_answer() {
+    local box
+    box=$(e2e_wait_window "СЛОВАРЬ" 30)
+    e2e_type "$box" "$1"
+    e2e_key "$box" Return
+    e2e_wait_gone "СЛОВАРЬ" 10
 }
 
 # e2e_no_file_name_titles: fails if a window of the program shows the

@@ -1,8 +1,10 @@
 #include "app/Application.h"
 #include "app/DesktopServices.h"
+#include "app/WaylandDecoration.h"
 
 int main(int argc, char** argv)
 {
+    useProgramDecorationOnWayland();
     DesktopServices desktop;
     const Services services = desktop.services();
     Application app(argc, argv, services.dialogs);

@@ -1,0 +1,116 @@
+#include "app/WaylandDecoration.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QWindow>
+
+#include <utility>
+
+QMargins WaylandDecoration::margins(MarginsType type) const
+{
+    // The frame casts no shadow.
+    return type == ShadowsOnly ? QMargins() : TitleBar::margins();
+}
+
+TitleBar WaylandDecoration::titleBar() const
+{
+    const QWindow* shown = window();
+    return TitleBar(shown->flags(), shown->minimumSize() != shown->maximumSize());
+}
+
+QSize WaylandDecoration::outerSize() const
+{
+    return window()->size().grownBy(TitleBar::margins());
+}
+
+void WaylandDecoration::paint(QPaintDevice* device)
+{
+    QPainter painter(device);
+    titleBar().paint(painter, outerSize(), window()->title(), window()->isActive(), pressed_);
+}
+
+bool WaylandDecoration::handleMouse(QtWaylandClient::QWaylandInputDevice* inputDevice,
+                                    const QPointF& local, const QPointF&, Qt::MouseButtons buttons,
+                                    Qt::KeyboardModifiers)
+{
+    const QSize outer = outerSize();
+    const QRectF content = QRect(QPoint(), outer).marginsRemoved(TitleBar::margins());
+    if (content.contains(local)) {
+        if (pressed_) {
+            pressed_.reset();
+            update();
+        }
+        setMouseButtons(buttons);
+        return false;
+    }
+    const TitleBar::Spot spot = titleBar().spotAt(local, outer);
+    std::optional<TitleBar::Button> clicked;
+    if (isLeftClicked(buttons)) {
+        if (spot.button) {
+            pressed_ = spot.button;
+            update();
+        } else if (spot.edges) {
+            startResize(inputDevice, spot.edges, buttons);
+        } else if (spot.title) {
+            startMove(inputDevice, buttons);
+        }
+    } else if (isLeftReleased(buttons) && pressed_) {
+        // A button acts when the mouse comes up on the button it went down on.
+        if (spot.button == pressed_)
+            clicked = pressed_;
+        pressed_.reset();
+        update();
+    }
+    setMouseButtons(buttons);
+    if (clicked)
+        click(*clicked);
+    return true;
+}
+
+bool WaylandDecoration::handleTouch(QtWaylandClient::QWaylandInputDevice* inputDevice,
+                                    const QPointF& local, const QPointF& global,
+                                    QEventPoint::State state, Qt::KeyboardModifiers modifiers)
+{
+    // A touch is a left click: down while pressed, up when released.
+    const Qt::MouseButtons buttons =
+        state == QEventPoint::Released ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    return handleMouse(inputDevice, local, global, buttons, modifiers);
+}
+
+void WaylandDecoration::click(TitleBar::Button button)
+{
+    QWindow* shown = window();
+    switch (button) {
+    case TitleBar::Button::Close:
+        // Closing destroys the window's platform side, and this decoration
+        // with it: the window closes once this event is done with.
+        QMetaObject::invokeMethod(
+            shown,
+            [shown = QPointer<QWindow>(shown)] {
+                if (shown)
+                    shown->close();
+            },
+            Qt::QueuedConnection);
+        break;
+    case TitleBar::Button::Minimize:
+        shown->setWindowStates(shown->windowStates() | Qt::WindowMinimized);
+        break;
+    case TitleBar::Button::Maximize:
+        shown->setWindowStates(shown->windowStates() ^ Qt::WindowMaximized);
+        break;
+    }
+}
+
+QtWaylandClient::QWaylandAbstractDecoration* WaylandDecorationPlugin::create(const QString& key,
+                                                                             const QStringList&)
+{
+    return key.compare("orfelik", Qt::CaseInsensitive) == 0 ? new WaylandDecoration : nullptr;
+}
+
+Q_IMPORT_PLUGIN(WaylandDecorationPlugin)
+
+void useProgramDecorationOnWayland()
+{
+    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_DECORATION"))
+        qputenv("QT_WAYLAND_DECORATION", "orfelik");
+}

@@ -67,7 +67,9 @@ QRect TitleBar::titleRect(QSize outer) const
 TitleBar::Spot TitleBar::spotAt(QPointF point, QSize outer) const
 {
     Spot spot;
-    if (!QRectF(QPointF(), outer).contains(point))
+    const bool inside =
+        point.x() >= 0 && point.y() >= 0 && point.x() < outer.width() && point.y() < outer.height();
+    if (!inside)
         return spot;
     for (const Button button : buttons_) {
         if (QRectF(buttonRect(button, outer)).contains(point)) {

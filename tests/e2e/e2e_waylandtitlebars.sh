@@ -1,0 +1,224 @@
+# The buttons of each window's title bar on Wayland, where the program draws
+# its frames itself: weston runs as a window of the private X server (whose
+# keyboard and mouse it passes on), tells where each window is (its scene
+# graph, --debug) and is photographed through the X server. The program's
+# title bar puts its buttons at the right end, 20-pixel boxes 4 pixels apart;
+# each box is read from the picture: the main window a minimize and a close
+# box; About, the results window and the input boxes a close box alone; the
+# reminder and the result dialog none. Then the buttons are used: About's
+# close box closes it, the main window moves by its title and its minimize
+# box minimizes it.
+source "$(dirname "$0")/lib.sh"
+program=$1
+
+command -v weston >/dev/null || { e2e_log "SKIPPED: weston is not installed"; exit 0; }
+e2e_start_x
+e2e_start_sound
+socket="orfelik-e2e-frames-$$"
+e2e_spawn weston --backend=x11-backend.so --use-pixman --debug --socket="$socket" \
+    --width=1000 --height=740 --idle-time=0 --no-config >"$E2E_TMP/weston.log" 2>&1
+e2e_wait_until 20 "weston on the X server" test -S "$XDG_RUNTIME_DIR/$socket"
+export WAYLAND_DISPLAY=$socket
+E2E_QPA=wayland
+home=$(e2e_home)
+mkdir "$home/d"
+printf 'cat\r\n' >"$home/d/d.ttt"
+cp -- "$ORFELIK_SOURCE_DIR/assets/demo/Пример/винегрет.wav" "$home/d/cat.wav"
+
+# views TITLE: "left top right bottom" of each window titled TITLE that weston
+# shows (right and bottom just past the frame), one a line.
+views() {
+    local scene try
+    for try in 1 2 3; do
+        scene=$(timeout 10 weston-debug scene-graph 2>/dev/null) && [[ $scene == *"Output 0"* ]] && break
+        sleep 0.2
+    done
+    [[ $scene == *"Output 0"* ]] || e2e_fail "weston told no scene graph"
+    awk -v title="$1" '
+        /top-level window/ { want = index($0, "top-level window '\''" title "'\'' of ") > 0; next }
+        want && /position:/ { gsub(/[(),>]/, " "); print $2, $3, $5, $6; want = 0 }' <<<"$scene"
+}
+shown() { [ -n "$(views "$1")" ]; }
+# wait_view TITLE: waits until a window titled TITLE shows, prints where.
+wait_view() {
+    e2e_wait_until 30 "a window \"$1\" on Wayland" shown "$1"
+    sleep 0.5 # its first frames drawn
+    views "$1" | head -n 1
+}
+wait_no_view() {
+    gone() { ! shown "$1"; }
+    e2e_wait_until 30 "the window \"$1\" to go" gone "$1"
+}
+
+# colour SHOT X Y: the pixel's colour as RRGGBB.
+colour() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1; }
+# box SHOT X Y BAR: what the 20-pixel square at X,Y of the picture shows on a
+# title bar of colour BAR: "none" unless its outline is drawn, else "close"
+# (a cross through the middle), "maximize" (a square) or "minimize" (a line
+# at the bottom).
+box() {
+    convert "$1" -crop "20x20+$2+$3" +repage -depth 8 txt:- | awk -v bar="$4" '
+        function byte(hex, i,   digits) {
+            digits = "0123456789ABCDEF"
+            return 16 * (index(digits, substr(hex, 2 + 2 * i, 1)) - 1) + index(digits, substr(hex, 3 + 2 * i, 1)) - 1
+        }
+        function ink(hex,   i, d, a, b) {
+            d = 0
+            for (i = 0; i < 3; i++) {
+                a = byte(hex, i); b = byte(bar, i)
+                d += a > b ? a - b : b - a
+            }
+            return d > 90
+        }
+        /^[0-9]+,[0-9]+:/ {
+            split($1, at, /[,:]/); x = at[1]; y = at[2]
+            dark[x "," y] = ink($3)
+        }
+        END {
+            for (i = 0; i < 20; i++) outline += dark[i ",0"] + dark[i ",19"] + dark["0," i] + dark["19," i]
+            if (outline < 72) { print "none"; exit }
+            if (dark["9,9"]) print "close"
+            else if (dark["6,9"]) print "maximize"
+            else if (dark["9,13"]) print "minimize"
+            else print "unknown"
+        }'
+}
+# buttons GEOMETRY: the buttons the window's title bar shows, from left
+# to right (at most three, all that a title bar can hold).
+buttons() {
+    local left top right bottom shot bar found=() kind slot x
+    read -r left top right bottom <<<"$1"
+    shot=$(mktemp -p "$E2E_TMP" --suffix=.png frame-XXXX)
+    import -window root "$shot"
+    bar=$(colour "$shot" $((left + 1)) $((top + 1)))
+    for slot in 0 1 2 3; do
+        x=$((right - 27 - 24 * slot))
+        ((x > left + 10)) || break
+        kind=$(box "$shot" "$x" $((top + 3)) "$bar")
+        [ "$kind" != none ] || break
+        found=("$kind" "${found[@]}")
+    done
+    echo "${found[*]}"
+}
+# has_buttons TITLE GEOMETRY BUTTONS...: the title bar shows exactly BUTTONS
+# (looked at again for a few seconds, while the window may still be drawing).
+has_buttons() {
+    local title=$1 geometry=$2 shows deadline=$((SECONDS + 5))
+    shift 2
+    until shows=$(buttons "$geometry") && [ "$shows" = "$*" ]; do
+        ((SECONDS < deadline)) || e2e_fail "$title shows buttons [$shows] on Wayland, not [$*]"
+        sleep 0.5
+    done
+    e2e_log "$title shows buttons [$shows]"
+}
+# press_until KEY TITLE: presses KEY every 2 seconds until a window TITLE shows
+# (the compositor gives a new window the keyboard a moment after it shows).
+press_until() {
+    local key=$1 title=$2 deadline=$((SECONDS + 30))
+    until shown "$title"; do
+        ((SECONDS < deadline)) || e2e_fail "no window \"$title\" on Wayland after pressing $key"
+        e2e_program_gone && e2e_fail "the program ended on Wayland"
+        xdotool key "$key"
+        sleep 2
+    done
+}
+
+# activate: a click on the free end of the main window's menu bar gives it the
+# keyboard.
+activate() {
+    local left top right bottom
+    read -r left top right bottom < <(views "Орфелик")
+    [ -n "$bottom" ] || e2e_fail "the main window is not shown"
+    xdotool mousemove --sync $((right - 20)) $((top + 36))
+    sleep 0.2
+    xdotool click 1
+    sleep 0.5
+}
+# menu_until TITLE KEYS...: chooses from the main window's menu bar (Alt, then
+# KEYS) until a window TITLE shows.
+menu_until() {
+    local title=$1 try
+    shift
+    for try in 1 2 3; do
+        activate
+        xdotool key alt
+        sleep 0.3
+        xdotool key "$@"
+        for _ in {1..30}; do
+            shown "$title" && return 0
+            sleep 0.1
+        done
+    done
+    e2e_fail "no window \"$title\" on Wayland from the menu"
+}
+
+e2e_run_program "$program" "$home"
+main=$(wait_view "Орфелик")
+e2e_log "the main window is at $main"
+has_buttons "the main window" "$main" minimize close
+
+# --- About, closed by its close box -----------------------------------------
+menu_until "О программе" Left Return
+about=$(wait_view "О программе")
+has_buttons "About" "$about" close
+read -r left top right bottom <<<"$about"
+xdotool mousemove $((right - 17)) $((top + 13)) click 1
+wait_no_view "О программе"
+e2e_log "About's close box closed it"
+
+# --- The results window --------------------------------------------------------
+menu_until "Результаты." Right Right Down Down Return
+has_buttons "the results window" "$(wait_view "Результаты.")" close
+xdotool key Escape
+wait_no_view "Результаты."
+
+# --- A dictation: the input box, the reminder, the name box, the result dialog ----
+activate
+press_until space "Open"
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 30 "$home/d/d.ttt"
+xdotool key Return
+wait_no_view "Open"
+press_until F2 "СЛОВАРЬ"
+has_buttons "the input box" "$(wait_view "СЛОВАРЬ")" close
+answer() {
+    shown "СЛОВАРЬ" || wait_view "СЛОВАРЬ" >/dev/null
+    xdotool type --delay 30 "$1"
+    xdotool key Return
+    sleep 1
+}
+answer x
+answer x
+has_buttons "the reminder" "$(wait_view "Запомни!!!")"
+xdotool key Return
+wait_no_view "Запомни!!!"
+answer cat
+answer cat
+# The name box is titled as the main window is.
+names() { [ "$(views "Орфелик" | wc -l)" -gt 1 ]; }
+e2e_wait_until 30 "the name box" names
+sleep 0.5
+name=$(views "Орфелик" | grep -vxF "$main" | head -n 1)
+has_buttons "the name box" "$name" close
+xdotool key Return
+has_buttons "the result dialog" "$(wait_view "Результат.")"
+xdotool key Return
+wait_no_view "Результат."
+
+# --- The main window moves by its title, and its minimize box minimizes it --------
+read -r left top right bottom < <(views "Орфелик")
+xdotool mousemove $((left + 60)) $((top + 13)) mousedown 1
+sleep 0.3
+xdotool mousemove_relative 50 30
+sleep 0.3
+xdotool mousemove_relative 50 30 mouseup 1
+moved="$((left + 100)) $((top + 60)) $((right + 100)) $((bottom + 60))"
+at_moved() { [ "$(views "Орфелик")" = "$moved" ]; }
+e2e_wait_until 10 "the main window to move by its title from $left,$top to $moved" at_moved
+e2e_log "the main window moved by its title"
+read -r left top right bottom <<<"$moved"
+xdotool mousemove $((right - 41)) $((top + 13)) click 1
+wait_no_view "Орфелик"
+e2e_log "the main window's minimize box minimized it"
+e2e_alive "$E2E_PROGRAM_PID" || e2e_fail "the program ended when minimized"

@@ -6,7 +6,8 @@
 // program's decoration derives from are declared here as libQt6WaylandClient
 // 6.4 exports them: the same members in the same order, which fixes the
 // virtual tables the library calls through. A Qt whose decoration interface
-// differs must fail the build, not the program: the version is checked.
+// may differ fails the build here, and at start-up the program uses its
+// decoration only under the Qt it was built for.
 //
 // Not for moc: the meta-objects are the library's.
 

@@ -1,10 +1,9 @@
 #include "app/WaylandDecoration.h"
 
+#include <QByteArrayView>
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
-
-#include <utility>
 
 QMargins WaylandDecoration::margins(MarginsType type) const
 {
@@ -111,6 +110,10 @@ Q_IMPORT_PLUGIN(WaylandDecorationPlugin)
 
 void useProgramDecorationOnWayland()
 {
-    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_DECORATION"))
+    // The decoration is built against Qt 6.4's private interface: under any
+    // other Qt, which the package manager may bring in later, Qt's own frame
+    // is the safe one.
+    const bool qt64 = QByteArrayView(qVersion()).startsWith("6.4.");
+    if (qt64 && qEnvironmentVariableIsEmpty("QT_WAYLAND_DECORATION"))
         qputenv("QT_WAYLAND_DECORATION", "orfelik");
 }

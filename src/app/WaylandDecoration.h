@@ -42,6 +42,7 @@ public:
 };
 
 // Makes Qt's Wayland platform frame the program's windows with
-// WaylandDecoration, unless the user chose a decoration (QT_WAYLAND_DECORATION).
-// Must run before the application object is made.
+// WaylandDecoration, unless the user chose a decoration (QT_WAYLAND_DECORATION)
+// or the Qt the program runs with is not the one it was built for. Must run
+// before the application object is made.
 void useProgramDecorationOnWayland();

@@ -73,7 +73,7 @@ check "control: a description" test -n "$(field Description | sed -n 2p)"
 # Depends as a list of package names, without versions.
 field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sed '/^$/d' | sort -u >"$T/depends"
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 \
-    libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins; do
+    libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins libqt6waylandclient6; do
     check "depends on $package" grep -qx "$package" "$T/depends"
 done
 check "depends on no sanitizer runtime" test -z "$(grep -E 'asan|ubsan' "$T/depends")"

@@ -123,14 +123,39 @@ press_until() {
     done
 }
 
+# point X Y: moves the pointer to X,Y and waits until weston has it there (its
+# cursor is drawn there). weston on X follows the X pointer by its motion
+# events; now and then it misses a move into its window, so the pointer
+# comes in again from outside until weston sees it.
+cursor_near() {
+    timeout 10 weston-debug scene-graph 2>/dev/null | awk -v x="$1" -v y="$2" '
+        /role wl_pointer-cursor/ { cursor = 1; next }
+        cursor && /position:/ { gsub(/[(),>]/, " "); dx = $2 - x; dy = $3 - y; found = dx * dx + dy * dy < 40 * 40; exit }
+        END { exit !found }'
+}
+point() {
+    local try
+    for try in 1 2 3 4 5; do
+        xdotool mousemove --sync 1010 760
+        sleep 0.1
+        xdotool mousemove --sync "$1" "$2"
+        sleep 0.1
+        xdotool mousemove_relative 1 1 mousemove_relative -- -1 -1
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            cursor_near "$1" "$2" && return 0
+            sleep 0.1
+        done
+    done
+    e2e_fail "weston's pointer did not come to $1,$2"
+}
+
 # activate: a click on the free end of the main window's menu bar gives it the
 # keyboard.
 activate() {
     local left top right bottom
     read -r left top right bottom < <(views "Орфелик")
     [ -n "$bottom" ] || e2e_fail "the main window is not shown"
-    xdotool mousemove --sync $((right - 20)) $((top + 36))
-    sleep 0.2
+    point $((right - 20)) $((top + 36))
     xdotool click 1
     sleep 0.5
 }
@@ -162,7 +187,8 @@ menu_until "О программе" Left Return
 about=$(wait_view "О программе")
 has_buttons "About" "$about" close
 read -r left top right bottom <<<"$about"
-xdotool mousemove $((right - 17)) $((top + 13)) click 1
+point $((right - 17)) $((top + 13))
+xdotool click 1
 wait_no_view "О программе"
 e2e_log "About's close box closed it"
 
@@ -208,7 +234,8 @@ wait_no_view "Результат."
 
 # --- The main window moves by its title, and its minimize box minimizes it --------
 read -r left top right bottom < <(views "Орфелик")
-xdotool mousemove $((left + 60)) $((top + 13)) mousedown 1
+point $((left + 60)) $((top + 13))
+xdotool mousedown 1
 sleep 0.3
 xdotool mousemove_relative 50 30
 sleep 0.3
@@ -218,7 +245,8 @@ at_moved() { [ "$(views "Орфелик")" = "$moved" ]; }
 e2e_wait_until 10 "the main window to move by its title from $left,$top to $moved" at_moved
 e2e_log "the main window moved by its title"
 read -r left top right bottom <<<"$moved"
-xdotool mousemove $((right - 41)) $((top + 13)) click 1
+point $((right - 41)) $((top + 13))
+xdotool click 1
 wait_no_view "Орфелик"
 e2e_log "the main window's minimize box minimized it"
 e2e_alive "$E2E_PROGRAM_PID" || e2e_fail "the program ended when minimized"

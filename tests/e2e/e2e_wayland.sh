@@ -63,11 +63,7 @@ e2e_log "the program ran on Wayland without a seat"
 # --- With a seat: weston nested in the private X server ---------------------------
 
 e2e_start_x
-socket="orfelik-e2e-x11-$$"
-e2e_spawn weston --backend=x11-backend.so --socket="$socket" --width=1000 --height=740 \
-    --idle-time=0 --no-config >"$E2E_TMP/weston-x11.log" 2>&1
-e2e_wait_until 20 "weston on the X server" test -S "$XDG_RUNTIME_DIR/$socket"
-export WAYLAND_DISPLAY=$socket
+e2e_start_weston_on_x
 unset QT_IM_MODULE
 mkdir "$home/d"
 printf 'cat\r\n' >"$home/d/d.ttt"

@@ -12,18 +12,10 @@ source "$(dirname "$0")/lib.sh"
 program=$1
 
 command -v weston >/dev/null || { e2e_log "SKIPPED: weston is not installed"; exit 0; }
-e2e_start_x
-e2e_start_sound
-socket="orfelik-e2e-frames-$$"
-e2e_spawn weston --backend=x11-backend.so --use-pixman --debug --socket="$socket" \
-    --width=1000 --height=740 --idle-time=0 --no-config >"$E2E_TMP/weston.log" 2>&1
-e2e_wait_until 20 "weston on the X server" test -S "$XDG_RUNTIME_DIR/$socket"
-export WAYLAND_DISPLAY=$socket
-E2E_QPA=wayland
+e2e_start_desktop
+e2e_start_weston_on_x --use-pixman --debug
 home=$(e2e_home)
-mkdir "$home/d"
-printf 'cat\r\n' >"$home/d/d.ttt"
-cp -- "$ORFELIK_SOURCE_DIR/assets/demo/Пример/винегрет.wav" "$home/d/cat.wav"
+e2e_dictionary "$home" d винегрет.wav cat
 
 # views TITLE: "left top right bottom" of each window titled TITLE that weston
 # shows (right and bottom just past the frame), one a line.

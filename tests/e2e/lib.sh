@@ -229,6 +229,19 @@ e2e_start_weston() {
     e2e_log "weston on $WAYLAND_DISPLAY"
 }
 
+# e2e_start_weston_on_x [OPTION...]: weston as a 1000x740 window of the private
+# X server (e2e_start_x first), which passes the X server's keyboard and
+# pointer on to it; weston's own OPTIONs follow. Exports WAYLAND_DISPLAY.
+e2e_start_weston_on_x() {
+    local socket="orfelik-e2e-x11-$$"
+    e2e_spawn weston --backend=x11-backend.so --socket="$socket" --width=1000 --height=740 \
+        --idle-time=0 --no-config "$@" >"$E2E_TMP/weston-x11.log" 2>&1
+    e2e_wait_until 20 "weston on the X server" test -S "$XDG_RUNTIME_DIR/$socket"
+    export WAYLAND_DISPLAY=$socket
+    E2E_QPA=wayland
+    e2e_log "weston on the X server, on $WAYLAND_DISPLAY"
+}
+
 # --- Sound server -------------------------------------------------------------
 
 # e2e_start_sound: a private PulseAudio, or with E2E_SOUND=pipewire a private

@@ -83,7 +83,8 @@ says_what_to_do() { # in one line, and nothing else
 ru_enabled() { grep -qx 'ru_RU\.UTF-8 UTF-8' "$T/$1/root/etc/locale.gen"; }
 
 building=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libsndfile1-dev libsdl2-dev
-    libcanberra-dev libpulse-dev libx11-dev qt6-wayland fonts-dejavu-core fonts-liberation)
+    libcanberra-dev libpulse-dev libx11-dev qt6-wayland qt6-wayland-dev fonts-dejavu-core
+    fonts-liberation)
 testing=(xvfb xauth xdotool openbox fluxbox pulseaudio weston espeak-ng imagemagick clang-format
     sox locales pipewire pipewire-pulse wireplumber clang lintian sshfs qemu-system-x86)
 

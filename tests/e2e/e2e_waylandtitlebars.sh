@@ -4,10 +4,10 @@
 # graph, --debug) and is photographed through the X server. The program's
 # title bar puts its buttons at the right end, 20-pixel boxes 4 pixels apart;
 # each box is read from the picture: the main window a minimize and a close
-# box; About, the results window and the input boxes a close box alone; the
-# reminder and the result dialog none. Then the buttons are used: About's
-# close box closes it, the main window moves by its title and its minimize
-# box minimizes it.
+# box; About, the results window, the input boxes and the hard words window
+# a close box alone; the reminder and the result dialog none. Then the
+# buttons are used: About's close box closes it, the main window moves by its
+# title and its minimize box minimizes it.
 source "$(dirname "$0")/lib.sh"
 program=$1
 
@@ -223,6 +223,12 @@ xdotool key Return
 has_buttons "the result dialog" "$(wait_view "Результат.")"
 xdotool key Return
 wait_no_view "Результат."
+
+# --- The hard words window: Тест → Трудные слова --------------------------------------
+menu_until "Трудные слова" Right Right Down Up Return
+has_buttons "the hard words window" "$(wait_view "Трудные слова")" close
+xdotool key Escape
+wait_no_view "Трудные слова"
 
 # --- The main window moves by its title, and its minimize box minimizes it --------
 read -r left top right bottom < <(views "Орфелик")

@@ -1,9 +1,13 @@
 #include "app/WaylandDecoration.h"
 
+#include <QApplication>
 #include <QByteArrayView>
 #include <QPainter>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
+
+#include <utility>
 
 QMargins WaylandDecoration::margins(MarginsType type) const
 {
@@ -24,8 +28,31 @@ QSize WaylandDecoration::outerSize() const
 
 void WaylandDecoration::paint(QPaintDevice* device)
 {
+    // Qt hands the decoration its window only once made; from its first
+    // painting on, the frame follows the window's activation.
+    if (!std::exchange(watching_, true))
+        window()->installEventFilter(this);
     QPainter painter(device);
-    titleBar().paint(painter, outerSize(), window()->title(), window()->isActive(), pressed_);
+    // Active is the window with the keyboard, not the main window while one of
+    // its boxes has it, as QWindow::isActive would have it.
+    const bool active = QGuiApplication::focusWindow() == window();
+    titleBar().paint(painter, outerSize(), window()->title(), active, pressed_);
+}
+
+bool WaylandDecoration::eventFilter(QObject*, QEvent* event)
+{
+    // Qt marks the frame for drawing when the window gains or loses the
+    // keyboard, but draws it only with the window's next painting, which a
+    // window whose content looks the same either way never has: the window
+    // paints again, so that an inactive frame is never left looking active.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        update();
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown->windowHandle() == window())
+                shown->update();
+        }
+    }
+    return false;
 }
 
 bool WaylandDecoration::handleMouse(QtWaylandClient::QWaylandInputDevice* inputDevice,

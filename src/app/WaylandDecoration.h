@@ -23,6 +23,7 @@ public:
 
 protected:
     void paint(QPaintDevice* device) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TitleBar titleBar() const;
@@ -31,6 +32,7 @@ private:
 
     // The button the left button went down on, until it comes up.
     std::optional<TitleBar::Button> pressed_;
+    bool watching_ = false;
 };
 
 class WaylandDecorationPlugin : public QtWaylandClient::QWaylandDecorationPlugin {

@@ -7,7 +7,8 @@
 # box; About, the results window, the input boxes and the hard words window
 # a close box alone; the reminder and the result dialog none. Then the
 # buttons are used: About's close box closes it, the main window moves by its
-# title and its minimize box minimizes it.
+# title and its minimize box minimizes it. Only the frame of the window that
+# has the keyboard is drawn active.
 source "$(dirname "$0")/lib.sh"
 program=$1
 
@@ -92,6 +93,14 @@ buttons() {
     done
     echo "${found[*]}"
 }
+# bar_colour GEOMETRY: the colour of the window's title bar now.
+bar_colour() {
+    local left top right bottom shot
+    read -r left top right bottom <<<"$1"
+    shot=$(mktemp -p "$E2E_TMP" --suffix=.png bar-XXXX)
+    import -window root "$shot"
+    colour "$shot" $((left + 1)) $((top + 1))
+}
 # has_buttons TITLE GEOMETRY BUTTONS...: the title bar shows exactly BUTTONS
 # (looked at again for a few seconds, while the window may still be drawing).
 has_buttons() {
@@ -173,6 +182,8 @@ e2e_run_program "$program" "$home"
 main=$(wait_view "Орфелик")
 e2e_log "the main window is at $main"
 has_buttons "the main window" "$main" minimize close
+# Alone, the main window has the keyboard: its frame is drawn active.
+active=$(bar_colour "$main")
 
 # --- About, closed by its close box -----------------------------------------
 menu_until "О программе" Left Return
@@ -199,7 +210,13 @@ xdotool type --delay 30 "$home/d/d.ttt"
 xdotool key Return
 wait_no_view "Open"
 press_until F2 "СЛОВАРЬ"
-has_buttons "the input box" "$(wait_view "СЛОВАРЬ")" close
+box=$(wait_view "СЛОВАРЬ")
+has_buttons "the input box" "$box" close
+# The frames tell which window has the keyboard: the box's is drawn active,
+# the main window's no longer.
+box_has_the_keyboard() { [ "$(bar_colour "$box")" = "$active" ] && [ "$(bar_colour "$main")" != "$active" ]; }
+e2e_wait_until 5 "the input box's frame drawn active and the main window's inactive" box_has_the_keyboard
+e2e_log "the input box's frame is drawn active, the main window's inactive"
 answer() {
     shown "СЛОВАРЬ" || wait_view "СЛОВАРЬ" >/dev/null
     xdotool type --delay 30 "$1"

@@ -182,13 +182,23 @@ e2e_run_program "$program" "$home"
 main=$(wait_view "Орфелик")
 e2e_log "the main window is at $main"
 has_buttons "the main window" "$main" minimize close
-# Alone, the main window has the keyboard: its frame is drawn active.
+# Clicked, the main window has the keyboard: its frame is drawn active.
+activate
+sleep 1
 active=$(bar_colour "$main")
+# has_the_keyboard WINDOW NAME: WINDOW's frame, and not the main window's, is
+# drawn active.
+has_the_keyboard() {
+    drawn_active() { [ "$(bar_colour "$1")" = "$active" ] && [ "$(bar_colour "$main")" != "$active" ]; }
+    e2e_wait_until 5 "$2's frame drawn active and the main window's inactive" drawn_active "$1"
+    e2e_log "$2's frame is drawn active, the main window's inactive"
+}
 
 # --- About, closed by its close box -----------------------------------------
 menu_until "О программе" Left Return
 about=$(wait_view "О программе")
 has_buttons "About" "$about" close
+has_the_keyboard "$about" "About"
 read -r left top right bottom <<<"$about"
 point $((right - 17)) $((top + 13))
 xdotool click 1
@@ -212,11 +222,7 @@ wait_no_view "Open"
 press_until F2 "СЛОВАРЬ"
 box=$(wait_view "СЛОВАРЬ")
 has_buttons "the input box" "$box" close
-# The frames tell which window has the keyboard: the box's is drawn active,
-# the main window's no longer.
-box_has_the_keyboard() { [ "$(bar_colour "$box")" = "$active" ] && [ "$(bar_colour "$main")" != "$active" ]; }
-e2e_wait_until 5 "the input box's frame drawn active and the main window's inactive" box_has_the_keyboard
-e2e_log "the input box's frame is drawn active, the main window's inactive"
+has_the_keyboard "$box" "the input box"
 answer() {
     shown "СЛОВАРЬ" || wait_view "СЛОВАРЬ" >/dev/null
     xdotool type --delay 30 "$1"
@@ -225,7 +231,9 @@ answer() {
 }
 answer x
 answer x
-has_buttons "the reminder" "$(wait_view "Запомни!!!")"
+reminder=$(wait_view "Запомни!!!")
+has_buttons "the reminder" "$reminder"
+has_the_keyboard "$reminder" "the reminder"
 xdotool key Return
 wait_no_view "Запомни!!!"
 answer cat
@@ -237,7 +245,9 @@ sleep 0.5
 name=$(views "Орфелик" | grep -vxF "$main" | head -n 1)
 has_buttons "the name box" "$name" close
 xdotool key Return
-has_buttons "the result dialog" "$(wait_view "Результат.")"
+result=$(wait_view "Результат.")
+has_buttons "the result dialog" "$result"
+has_the_keyboard "$result" "the result dialog"
 xdotool key Return
 wait_no_view "Результат."
 

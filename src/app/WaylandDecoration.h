@@ -2,6 +2,7 @@
 
 #include "app/QtWaylandDecorationInterface.h"
 #include "app/TitleBar.h"
+#include "app/WaylandFrames.h"
 
 #include <optional>
 
@@ -42,9 +43,3 @@ public:
     QtWaylandClient::QWaylandAbstractDecoration* create(const QString& key,
                                                         const QStringList& parameters) override;
 };
-
-// Makes Qt's Wayland platform frame the program's windows with
-// WaylandDecoration, unless the user chose a decoration (QT_WAYLAND_DECORATION)
-// or the Qt the program runs with is not the one it was built for. Must run
-// before the application object is made.
-void useProgramDecorationOnWayland();

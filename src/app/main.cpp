@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/DesktopServices.h"
-#include "app/WaylandDecoration.h"
+#include "app/WaylandFrames.h"
 
 int main(int argc, char** argv)
 {

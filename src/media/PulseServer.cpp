@@ -4,6 +4,8 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,11 +16,16 @@ struct Answer {
     PulseServer server = PulseServer::None;
 };
 
+bool named(const char* name)
+{
+    return name && *name;
+}
+
 void onServerInfo(pa_context*, const pa_server_info* info, void* user)
 {
     auto* answer = static_cast<Answer*>(user);
     answer->done = true;
-    if (!info || !info->default_sink_name || !info->default_source_name)
+    if (!info || !named(info->default_sink_name) || !named(info->default_source_name))
         answer->server = PulseServer::Incomplete;
     else if (std::strcmp(info->default_sink_name, "auto_null") == 0)
         answer->server = PulseServer::DummyOutput;
@@ -26,7 +33,51 @@ void onServerInfo(pa_context*, const pa_server_info* info, void* user)
         answer->server = PulseServer::Complete;
 }
 
+// The caller's callback, for the call that stands in for libpulse's.
+struct ServerInfoCall {
+    pa_server_info_cb_t callback;
+    void* user;
+};
+
+void withNamesFilledIn(pa_context* context, const pa_server_info* info, void* user)
+{
+    const ServerInfoCall call = *static_cast<ServerInfoCall*>(user);
+    delete static_cast<ServerInfoCall*>(user);
+    if (!info) {
+        call.callback(context, info, call.user);
+        return;
+    }
+    pa_server_info filled = *info;
+    if (!filled.default_sink_name)
+        filled.default_sink_name = "";
+    if (!filled.default_source_name)
+        filled.default_source_name = "";
+    call.callback(context, &filled, call.user);
+}
+
 } // namespace
+
+// SDL 2.26's PulseAudio back end copies the server's default output and
+// input names without looking: on a server left without an output (its last
+// sink unloaded, the headphones pulled out of a machine without speakers) its
+// hot-plug thread crashes at the next change of a device. The program defines
+// libpulse's call itself, so that the dynamic linker binds SDL's calls to this
+// one (the program is looked in before the libraries), which asks libpulse and
+// hands every caller an empty name where the server has none.
+extern "C" pa_operation* pa_context_get_server_info(pa_context* context,
+                                                    pa_server_info_cb_t callback, void* user)
+{
+    using Call = pa_operation* (*)(pa_context*, pa_server_info_cb_t, void*);
+    static const auto libpulse =
+        reinterpret_cast<Call>(dlsym(RTLD_NEXT, "pa_context_get_server_info"));
+    if (!callback)
+        return libpulse(context, callback, user);
+    auto* call = new ServerInfoCall{callback, user};
+    pa_operation* operation = libpulse(context, withNamesFilledIn, call);
+    if (!operation)
+        delete call;
+    return operation;
+}
 
 PulseServer askPulseServer(std::chrono::milliseconds timeout)
 {

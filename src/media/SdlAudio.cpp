@@ -132,6 +132,10 @@ void SdlAudio::play(std::shared_ptr<const SoundData> sound, qint64 from)
     idleTimer_.stop();
     const qint64 end = sound->frames();
     from = std::clamp<qint64>(from, 0, end);
+    // SDL stops a device whose stream the server ended (its output went):
+    // the sound goes to what the server has now, if anything.
+    if (output_ && SDL_GetAudioDeviceStatus(output_) == SDL_AUDIO_STOPPED)
+        closeOutput();
     if (!output_)
         finishClosing();
     if (!output_ && !system_.outputIsDummy())

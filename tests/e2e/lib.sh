@@ -307,11 +307,15 @@ e2e_wait_pulse() {
     done
 }
 
+# The server's threads get the priorities a desktop's PulseAudio has through
+# RealtimeKit (round-robin for its device threads, nice -11 for the rest): a
+# server without them falls behind the load the program is measured under.
+# Where the test may not raise them, the server runs as it can.
 e2e_start_pulseaudio() {
     { echo "load-module module-native-protocol-unix socket=$1 auth-anonymous=1"; e2e_sound_devices; } \
         >"$E2E_TMP/pulse.pa"
     e2e_spawn pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=false \
-        --use-pid-file=no --disable-shm=yes --realtime=no --high-priority=no \
+        --use-pid-file=no --disable-shm=yes --realtime=yes --high-priority=yes \
         --log-target=stderr -F "$E2E_TMP/pulse.pa" 2>"$E2E_TMP/pulse.log"
     E2E_PULSE_PID=$E2E_LAST_PID
     e2e_wait_pulse "$E2E_PULSE_PID" PulseAudio "$E2E_TMP/pulse.log"

@@ -8,27 +8,15 @@ program=$1
 
 TERM_IN_LIST=(30 60) # the first term in the main window's list
 
-e2e_start_x
-e2e_start_sound
+e2e_start_desktop
 
 home=$(e2e_home)
-mkdir "$home/Слово"
+e2e_dictionary "$home" Слово - кошка
 ttt="$home/Слово/Слово.ttt"
-printf 'кошка\r\n' | iconv -f UTF-8 -t CP1251 >"$ttt"
 # Long enough for the output to go while it plays.
 sox -n -r 22050 -b 16 -c 1 "$home/Слово/кошка.wav" synth 3 sine 440 vol 0.5
 
-# wait_new_window NAME OLD: a visible window NAME other than OLD; prints its id.
-wait_new_window() {
-    local wid="" deadline=$((SECONDS + 30))
-    until wid=$(e2e_find_window "$1") && [ -n "$wid" ] && [ "$wid" != "$2" ]; do
-        ((SECONDS < deadline)) || e2e_fail "no new window \"$1\" after 30s"
-        e2e_program_gone && e2e_fail "the program ended while waiting for \"$1\""
-        sleep 0.05
-    done
-    echo "$wid"
-}
-alive() { e2e_program_gone && e2e_fail "the program ended (status: see its log) $1" || true; }
+alive() { ! e2e_program_gone || e2e_fail "the program ended $1"; }
 playing_streams() { pactl list short sink-inputs | wc -l; }
 program_playing() { (($(playing_streams) > base_streams)); }
 
@@ -61,12 +49,13 @@ sleep 0.5
 e2e_drop_output
 sleep 3
 alive "when the output went during a play"
+# The play cut short may or may not be told about; the next one must be.
 [ -z "$(e2e_find_window "Warning")" ] || e2e_key "$(e2e_find_window "Warning")" Return
 e2e_log "the program outlived its output going during a play"
 
 # The next play is told once that it cannot be heard, and nothing hangs.
 e2e_key "$main" Return
-warning=$(wait_new_window "Warning" "")
+warning=$(e2e_wait_window "Warning" 30)
 e2e_key "$warning" Return
 e2e_wait_gone "Warning" 10
 alive "after the warning"
@@ -84,16 +73,16 @@ e2e_log "the term is heard again once the output is back"
 # --- The output goes between two plays of a dictation -------------------------
 
 e2e_key "$main" F2
-box=$(wait_new_window "СЛОВАРЬ" "")
+box=$(e2e_wait_window "СЛОВАРЬ" 30)
 e2e_drop_output
 alive "when the output went during a dictation"
 # An empty answer asks the same word again: it cannot be heard, said once.
 e2e_key "$box" Return
-warning=$(wait_new_window "Warning" "")
+warning=$(e2e_wait_window "Warning" 30)
 e2e_key "$warning" Return
-box=$(wait_new_window "СЛОВАРЬ" "$box")
+box=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
 e2e_key "$box" Return
-again=$(wait_new_window "СЛОВАРЬ" "$box")
+again=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
 [ -z "$(e2e_find_window "Warning")" ] || e2e_fail "the warning came twice in one dictation"
 e2e_log "the dictation said once that the word cannot be heard and went on asking"
 e2e_type "$again" 0

@@ -12,7 +12,10 @@ namespace {
 // ahead of what is heard. On a machine with every core busy, 256 frames (5 ms)
 // broke 30 plays of 30 with gaps of up to 47 ms, 1024 frames 11 of 30, 2048
 // frames 6 of 30, 4096 none; a word still starts as soon, since a stream is
-// opened afresh for it and starts once its first buffer is in.
+// opened afresh for it and starts once its first buffer is in. The output
+// runs at outputRate whatever the sound's rate, so this is the same time for
+// every sound. 8192 frames broke no fewer plays with the machine loaded three
+// times over (the one break was the server's own) and started a word later.
 constexpr Uint16 outputFrames = 4096;
 // The sound goes to the converter in pieces of this many frames: in pieces of
 // 4096, SDL 2.26's converter dropped the last 20 ms of a resampled sound.

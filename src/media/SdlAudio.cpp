@@ -135,13 +135,15 @@ void SdlAudio::play(std::shared_ptr<const SoundData> sound, qint64 from)
     idleTimer_.stop();
     const qint64 end = sound->frames();
     from = std::clamp<qint64>(from, 0, end);
-    // SDL stops a device whose stream the server ended (its output went):
-    // the sound goes to what the server has now, if anything.
-    if (output_ && SDL_GetAudioDeviceStatus(output_) == SDL_AUDIO_STOPPED)
+    // When the output goes, a PulseAudio server ends the stream (SDL then
+    // stops the device) and PipeWire moves it to its stand-in for none: an
+    // open output is kept only while it still leads to one.
+    const bool dummy = system_.outputIsDummy();
+    if (output_ && (dummy || SDL_GetAudioDeviceStatus(output_) == SDL_AUDIO_STOPPED))
         closeOutput();
     if (!output_)
         finishClosing();
-    if (!output_ && !system_.outputIsDummy())
+    if (!output_ && !dummy)
         output_ = openDevice(false, outputRate, outputChannels, outputFrames, playCallback);
     outputMissing_ = !output_;
     SDL_AudioStream* converter =

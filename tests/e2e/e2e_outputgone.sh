@@ -47,13 +47,13 @@ e2e_key "$main" Down
 e2e_wait_until 10 "the term to start playing" program_playing
 sleep 0.5
 e2e_drop_output
-sleep 3
+sleep 0.5
 alive "when the output went during a play"
-# The play cut short may or may not be told about; the next one must be.
-[ -z "$(e2e_find_window "Warning")" ] || e2e_key "$(e2e_find_window "Warning")" Return
 e2e_log "the program outlived its output going during a play"
 
-# The next play is told once that it cannot be heard, and nothing hangs.
+# Enter plays the term again while its 3 s are not over, on the output still
+# open (PipeWire has moved its stream to its stand-in for none, PulseAudio
+# has ended it): it is told once that it cannot be heard, and nothing hangs.
 e2e_key "$main" Return
 warning=$(e2e_wait_window "Warning" 30)
 e2e_key "$warning" Return

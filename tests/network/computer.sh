@@ -56,18 +56,51 @@ ready_then_go() {
 
 window_closed() { ! e2e_output_has 'Map State: IsViewable' xwininfo -id "$1"; }
 
+# picture WID FILE: a picture of the window. Bounded: ImageMagick's import
+# grabs the X server while it works and, when the window closes under it,
+# waits forever with the server still grabbed, which freezes the program too.
+picture() { timeout 20 import -silent -display "$DISPLAY" -window "$1" "$2" 2>/dev/null; }
+
+# box_kind WID: what a box titled with the program's name is, as its sign
+# tells a learner: "error" for an error box (the red stop sign), "wait" for
+# the box that says the log is busy and waits (a blue notice), "gone" when it
+# closed before it could be seen.
+box_kind() {
+    local file="$E2E_TMP/box.png" red
+    picture "$1" "$file" || { echo gone; return; }
+    # Red pixels, per ten thousand: the stop sign has hundreds, the rest none.
+    red=$(convert "$file" -fx 'r > 0.6 && g < 0.4 && b < 0.4' -format '%[fx:round(mean * 10000)]' info:)
+    if ((red > 20)); then echo error; else echo wait; fi
+}
+
 # outcome STEP SUCCESS_WINDOW TIMEOUT: after the key, waits until the window
 # SUCCESS_WINDOW shows (and closes it) or, with no such window to wait for
-# (an empty name), until nothing of the step is left up; error boxes met on
-# the way are closed and counted. Writes "shown: ..." to SYNC/shown-STEP-N.
+# (an empty name), until nothing of the step is left up. Error boxes met on
+# the way are closed and counted; the box that says another computer holds
+# the file is waited out, as a learner would, never cancelled. Writes
+# "shown: ..." to SYNC/shown-STEP-N.
 outcome() {
-    local step=$1 success=$2 timeout=$3 shown=() wid deadline
+    local step=$1 success=$2 timeout=$3 shown=() wid deadline waiting=""
     deadline=$((SECONDS + timeout))
     while :; do
         if wid=$(e2e_find_window "$ERROR_TITLE") && [ -n "$wid" ]; then
+            if [ "$wid" = "$waiting" ]; then
+                sleep 0.2
+                ((SECONDS < deadline)) || { shown+=(nothing); break; }
+                continue
+            fi
+            case $(box_kind "$wid") in
+            gone) continue ;;
+            wait)
+                waiting=$wid
+                shown+=(waited)
+                e2e_log "a box says the file is busy: waiting"
+                continue
+                ;;
+            esac
             shown+=(error)
             # Its text is only to be seen: the picture is kept for the report.
-            import -display "$DISPLAY" -window "$wid" "$sync/error-$step-$n-${#shown[@]}.png" 2>/dev/null || true
+            cp "$E2E_TMP/box.png" "$sync/error-$step-$n-${#shown[@]}.png"
             e2e_log "an error box"
             e2e_key "$wid" Return
             # Another box of the same title may follow at once.

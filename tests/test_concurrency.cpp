@@ -68,14 +68,17 @@ struct Copy {
                      .clock = clock}};
     std::optional<NamedWindows> named;
     // Says it is ready in the working folder, then waits for the others: all
-    // copies begin their commands together.
+    // copies begin their commands together, once the start file is there
+    // (".start" in the working folder, or CLASS_START: a network file system
+    // may take many seconds to show a file another computer made).
     Copy(const QString& tag)
     {
         program.start();
         named.emplace(program);
         ProgramFixture::writeFile(".ready-" + tag, {});
+        const QString start = qEnvironmentVariable("CLASS_START", ".start");
         QDeadlineTimer limit(60000);
-        while (!QFileInfo::exists(".start") && !limit.hasExpired())
+        while (!QFileInfo::exists(start) && !limit.hasExpired())
             QThread::msleep(2);
     }
     bool failed() const

@@ -82,6 +82,8 @@ mount_computer() {
     mounts+=("$m")
 }
 
+computer_root() { echo "$tmp/pc$1"; }
+
 # on_computer N COMMAND... &: runs the command as computer N, in the case's
 # folder as its mount shows it. Always started in the background, where the
 # function's own process becomes the command, so $! is the command's pid.
@@ -93,139 +95,15 @@ on_computer() {
 }
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
-
-sound() { sox -q -n -r 22050 -b 16 -c 1 "$1" synth 0.05 sine 440; }
-
-# A fresh folder for the case $case_name on the share (a new name: sshfs
-# keeps what it saw of a folder for many seconds): an empty results log, the
-# template, and a dictionary "d<i>" of three words for each of N learners.
-fresh_share() {
-    share="$tmp/share/$case_name"
-    mkdir -p "$share"
-    : >"$share/Top.top"
-    sound "$share/Nado.wav"
-    for i in $(seq "$1"); do
-        mkdir -p "$share/d$i"
-        printf 'д%sслово0\r\nд%sслово1\r\nд%sслово2\r\n' "$i" "$i" "$i" | iconv -f UTF-8 -t CP1251 >"$share/d$i/d$i.ttt"
-        for w in 0 1 2; do sound "$share/d$i/д${i}слово$w.wav"; done
-    done
-}
-
-rows() { tr -cd '\n' <"$share/Top.top" | wc -c; }
-
-# await FILE: waits up to two minutes for the file to appear
-await() {
-    for _ in $(seq 2400); do
-        [ -e "$1" ] && return 0
-        sleep 0.05
-    done
-    echo "timed out waiting for $1"
-    failures=$((failures + 1))
-    return 1
-}
-
-failures=0
-report() { # case expected kept
-    echo "$1: expected $2, kept $3"
-    [ "$2" = "$3" ] || failures=$((failures + 1))
-}
-
-learners() {
-    local n=$1
-    fresh_share "$n"
-    local pids=()
-    for i in $(seq "$n"); do
-        on_computer "$i" "$driver" --dictations "d$i" 1 2>"$tmp/$case_name-learner$i.log" &
-        pids+=($!)
-    done
-    for i in $(seq "$n"); do
-        await "$share/.ready-d$i" || return
-    done
-    : >"$share/.start"
-    for pid in "${pids[@]}"; do wait "$pid"; done
-    report "learners-$n" "$n" "$(rows)"
-}
-
-# A writer stopped for $2 s while it writes a long log; a learner on another
-# computer finishes meanwhile.
-stopped() {
-    local name=$1 seconds=$2
-    fresh_share 2
-    local old=200000
-    yes "$(printf '01.02.2024 старый          5         1         a.ttt     \r')" | head -n "$old" |
-        iconv -f UTF-8 -t CP1251 >"$share/Top.top"
-    on_computer 1 "$driver" --dictations d1 1 2>"$tmp/$case_name-writer.log" &
-    local writer=$!
-    await "$share/.ready-d1" || return
-    : >"$share/.start"
-    # stopped once its new log is being written: a new file of its own
-    # stands beside the log
-    local child seen=no
-    for _ in $(seq 20000); do
-        if ls -A "$share" | grep -qvxE 'Top\.top|Top\.top\.lock|Nado\.wav|d[0-9]+|\.ready-d[0-9]+|\.start'; then
-            seen=yes
-            break
-        fi
-        sleep 0.001
-    done
-    echo "$name: stopped while writing: $seen"
-    child=$writer
-    kill -STOP "$child"
-    # (a writer in the middle of a FUSE request stops once it returns)
-    local stopped_state=no
-    for _ in $(seq 100); do
-        [ "$(ps -o state= -p "$child" | tr -d ' ')" = T ] && stopped_state=yes && break
-        sleep 0.02
-    done
-    [ "$stopped_state" = yes ] || echo "$name: the writer did not stop"
-    rm -f "$share/.start"
-    on_computer 2 "$driver" --dictations d2 1 2>"$tmp/$case_name-other.log" &
-    local other=$!
-    await "$share/.ready-d2" || return
-    : >"$share/.start"
-    sleep "$seconds"
-    # Past the stale time the other computer has taken the lock over and
-    # written its row; before it, it still waits.
-    local overtaken=yes
-    kill -0 "$other" 2>/dev/null && overtaken=no
-    echo "$name: the other computer wrote while the writer was stopped: $overtaken"
-    kill -CONT "$child"
-    wait "$writer"
-    wait "$other"
-    report "$name" $((old + 2)) "$(rows)"
-}
-
-terms() {
-    local n=$1 count=10
-    fresh_share 0
-    mkdir -p "$share/Общий"
-    printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$share/Общий/Общий.ttt"
-    local pids=()
-    for i in $(seq "$n"); do
-        on_computer "$i" "$driver" --adds "т$i" "$count" "$tmp/pc$i/$case_name/Общий/Общий.ttt" adds 2>"$tmp/$case_name-terms$i.log" &
-        pids+=($!)
-    done
-    for i in $(seq "$n"); do
-        await "$share/.ready-т$i" || return
-    done
-    : >"$share/.start"
-    for pid in "${pids[@]}"; do wait "$pid"; done
-    report "terms-$n" $((2 + n * count)) "$(tr -cd '\n' <"$share/Общий/Общий.ttt" | wc -c)"
-}
+DRIVER=$driver
+CASES_SERVER=$tmp/share
+CASES_LOGS=$tmp
+STALE=3
+[ -n "${LOCK_REAL_TIMES:-}" ] && STALE=20
+source "$(dirname "$0")/cases.sh"
 
 for i in $(seq 20); do mount_computer "$i"; done
-stale=3
-[ -n "${LOCK_REAL_TIMES:-}" ] && stale=20
-for c in "${cases[@]}"; do
-    case_name=$c
-    case $c in
-    learners-*) learners "${c#learners-}" ;;
-    stopped-5) stopped stopped-5 5 ;;
-    stopped-stale) stopped stopped-stale $((stale + 3)) ;;
-    terms-*) terms "${c#terms-}" ;;
-    *) echo "unknown case $c"; exit 2 ;;
-    esac
-done
+run_cases "${cases[@]}" || exit 2
 grep -h '^error' "$tmp"/*.log | sort | uniq -c
 echo "$failures case(s) lost data"
 [ "$failures" -eq 0 ]

@@ -59,12 +59,12 @@ window_closed() { ! e2e_output_has 'Map State: IsViewable' xwininfo -id "$1"; }
 # picture WID FILE: a picture of the window. Bounded: ImageMagick's import
 # grabs the X server while it works and, when the window closes under it,
 # waits forever with the server still grabbed, which freezes the program too.
-picture() { timeout 20 import -silent -display "$DISPLAY" -window "$1" "$2" 2>/dev/null; }
+picture() { timeout 8 import -silent -display "$DISPLAY" -window "$1" "$2" 2>/dev/null; }
 
 # box_kind WID: what a box titled with the program's name is, as its sign
 # tells a learner: "error" for an error box (the red stop sign), "wait" for
-# the box that says the log is busy and waits (a blue notice), "gone" when it
-# closed before it could be seen.
+# the box that says the log is busy and waits (a blue notice), "gone" when
+# no picture could be taken (it closed meanwhile, or is to be looked at again).
 box_kind() {
     local file="$E2E_TMP/box.png" red
     picture "$1" "$file" || { echo gone; return; }
@@ -90,7 +90,11 @@ outcome() {
                 continue
             fi
             case $(box_kind "$wid") in
-            gone) continue ;;
+            gone)
+                # Only the waiting box closes by itself.
+                window_closed "$wid" && [[ " ${shown[*]} " != *" waited "* ]] && shown+=(waited)
+                continue
+                ;;
             wait)
                 waiting=$wid
                 shown+=(waited)

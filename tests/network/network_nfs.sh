@@ -1,32 +1,31 @@
-# A class sharing the program's folder over NFS: five computers, each with
-# its own mount, host name and address (tests/network/classroom.sh, in a
-# virtual machine: tests/network/nfs-vm.sh), run the whole program. On NFS 3
-# with its locks, NFS 3 mounted nolock and NFS 4.2, five learners finishing a
-# dictation at the same moment must keep their five rows in Top.top, and five
-# teachers adding a term to one dictionary at the same moment their five terms
-# and recordings.
+# A class sharing the program's folder over NFS: computers, each with its
+# own mount, host name and address (tests/network/classroom.sh, in a virtual
+# machine: tests/network/nfs-vm.sh), on NFS 3 with its locks, NFS 3 mounted
+# nolock and NFS 4.2. Five run the whole program under their own X server:
+# five learners finishing a dictation at the same moment must keep their five
+# rows in Top.top, and five teachers adding a term to one dictionary at the
+# same moment their five terms and recordings. Then the class cases of
+# tests/network/cases.sh run with the program on scripted dialogs (DRIVER,
+# test_concurrency): 20 learners at once on NFS 3 and 10 on the others keep
+# every row, and a writer stopped for 5 s mid-save loses no one's row.
+#
+#   network_nfs.sh PROGRAM DRIVER
 #
 # Prints a line of figures per way of mounting (rows, terms and recordings
-# expected and kept, error boxes shown, how close together the keys went).
-# Any loss fails the test; NETWORK_STRICT=0 only reports the figures, for
-# measuring a lock that is known to lose some.
+# expected and kept, error boxes and waits shown, how close together the
+# keys went) and per case. Any loss fails the test; NETWORK_STRICT=0 only
+# reports the figures, for measuring a lock that is known to lose some.
 #
 # Skips (77) where the machine cannot run: no qemu, no kernel package to be
 # had, a machine that does not boot, a kernel that cannot serve NFS.
-# NFS_COMPUTERS (default 5) sizes the class; NFS_WAYS picks ways by name.
-#
-# It runs only when ORFELIK_NETWORK_VM=1: with the lock that beats and takes
-# over only stale locks, a computer in the emulated machine still stops
-# before its dictation's result (the figures to come in the issue), and a
-# whole run takes minutes of plain emulation.
+# NFS_COMPUTERS (default 5) sizes the class of whole programs; NFS_WAYS picks
+# ways by name; NFS_CASES the cases, as WAY:CASE words.
 set -euo pipefail
-if [ "${ORFELIK_NETWORK_VM:-0}" != 1 ]; then
-    echo "SKIP: the NFS class runs only with ORFELIK_NETWORK_VM=1"
-    exit 77
-fi
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath -- "${1:?usage: network_nfs.sh PROGRAM}")
+program=$(realpath -- "${1:?usage: network_nfs.sh PROGRAM DRIVER}")
+driver=$(realpath -- "${2:?usage: network_nfs.sh PROGRAM DRIVER}")
 [ -x "$program" ] || { echo "no program at $1" >&2; exit 1; }
+[ -x "$driver" ] || { echo "no driver at $2" >&2; exit 1; }
 source "$here/nfs-vm.sh"
 export ORFELIK_SOURCE_DIR=${ORFELIK_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 
@@ -36,7 +35,10 @@ if ! nfsvm_ready; then
 fi
 out=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-network_nfs.XXXXXX")
 status=0
-nfsvm_run "$out" "$here/nfs_class.sh" "$program" "$out" "${NFS_COMPUTERS:-5}" || status=$?
+# shellcheck disable=SC2086 # a list of cases
+nfsvm_run "$out" "$here/nfs_class.sh" "$program" "$out" "${NFS_COMPUTERS:-5}" "$driver" \
+    ${NFS_CASES:-nfs3:learners-20 nfs3-nolock:learners-10 nfs4.2:learners-10 nfs3:stopped-5 nfs3-nolock:stopped-5 nfs4.2:stopped-5} ||
+    status=$?
 if [ ! -f "$out/booted" ]; then
     echo "SKIP: the virtual machine does not boot here (see $out/console.log)"
     exit 77
@@ -53,14 +55,20 @@ if ((status != 0)) || [ ! -s "$out/figures" ]; then
 fi
 
 lost=0
-while read -r way _ rows rows_kept _ terms terms_kept _ recordings recordings_kept _ errors; do
-    printf '%-12s rows %s of %s kept, terms %s of %s, recordings %s of %s; %s error boxes\n' \
-        "$way" "$rows_kept" "$rows" "$terms_kept" "$terms" "$recordings_kept" "$recordings" "$errors"
+while read -r way _ rows rows_kept _ terms terms_kept _ recordings recordings_kept _ errors _ waits; do
+    printf '%-12s rows %s of %s kept, terms %s of %s, recordings %s of %s; %s error boxes, %s waits\n' \
+        "$way" "$rows_kept" "$rows" "$terms_kept" "$terms" "$recordings_kept" "$recordings" "$errors" "$waits"
     ((rows_kept == rows && terms_kept == terms && recordings_kept == recordings)) || lost=1
 done <"$out/figures"
 cat "$out/spread" 2>/dev/null || true
+# The cases of the program on scripted dialogs: "WAY CASE expected N kept M".
+while read -r way name _ expected _ kept; do
+    printf '%-12s %-12s %s of %s kept\n' "$way" "$name" "$kept" "$expected"
+    [ -n "$expected" ] && [ "$kept" = "$expected" ] || lost=1
+done <"$out/cases"
+grep -E 'stopped|timed out' "$out/cases.log" 2>/dev/null || true
 if ((lost)); then
-    cat "$out/files.txt"
+    cat "$out/files.txt" 2>/dev/null
     if [ "${NETWORK_STRICT:-1}" = 0 ]; then
         echo "LOST rows, terms or recordings (reported only: NETWORK_STRICT=0); logs in $out"
         exit 0

@@ -4,17 +4,24 @@
 # dictation at the same moment, then every computer's teacher adds a term to
 # one dictionary at the same moment (tests/network/computer.sh). Writes one
 # line per way to OUT/figures:
-#   WAY rows EXPECTED KEPT terms EXPECTED KEPT recordings EXPECTED KEPT errors SHOWN
+#   WAY rows EXPECTED KEPT terms EXPECTED KEPT recordings EXPECTED KEPT errors SHOWN waits SHOWN
+# (waits: how often a computer said the file was busy and waited)
 # and exits 1 when a computer could not be driven (what the figures then say
 # is not to be trusted), 77 when the machine cannot serve NFS.
 #
-# bash nfs_class.sh PROGRAM OUT [COMPUTERS]
+# Then the class cases WAY:CASE (tests/network/nfs_cases.sh, figures in
+# OUT/cases) with DRIVER, the program on scripted dialogs.
+#
+# bash nfs_class.sh PROGRAM OUT COMPUTERS DRIVER [WAY:CASE...]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/classroom.sh"
 program=$1
 out=$2
-computers=${3:-5}
+computers=$3
+driver=$4
+shift 4
+way_cases=("$@")
 demo="$here/../../assets/demo/Пример"
 
 ways=("nfs3 vers=3" "nfs3-nolock vers=3,nolock" "nfs4.2 vers=4.2")
@@ -63,7 +70,7 @@ wait_for() {
     done
 }
 
-declare -A folders=()
+declare -A folders=() options_of=()
 failed=0
 sync=/var/tmp/class-sync
 mkdir -p "$sync"
@@ -73,6 +80,7 @@ for way in "${ways[@]}"; do
     names+=("$name")
     class_folder "$name"
     folders[$name]=$CLASS_FOLDER
+    options_of[$name]=$options
     prepare "${folders[$name]}"
     for ((n = 1; n <= computers; n++)); do
         class_mount "$n" "${folders[$name]}" "$options" "$name" || exit 1
@@ -103,7 +111,7 @@ done
 for name in "${names[@]}"; do
     folder=${folders[$name]}
     # What the server holds, read on the server itself.
-    rows_kept=0 terms_kept=0 recordings_kept=0 errors=0
+    rows_kept=0 terms_kept=0 recordings_kept=0 errors=0 waits=0
     log=$(iconv -f CP1251 -t UTF-8 "$folder/Top.top")
     terms=$(iconv -f CP1251 -t UTF-8 "$folder/Звери/Звери.ttt" | tr -d '\r')
     for ((n = 1; n <= computers; n++)); do
@@ -113,10 +121,11 @@ for name in "${names[@]}"; do
         for step in dictation term; do
             shown=$(cat "$sync/shown-$name-$step-$n" 2>/dev/null || echo nothing)
             [[ $shown == *error* ]] && errors=$((errors + 1))
+            [[ $shown == *waited* ]] && waits=$((waits + 1))
         done
     done
     line="$name rows $computers $rows_kept terms $computers $terms_kept"
-    line+=" recordings $computers $recordings_kept errors $errors"
+    line+=" recordings $computers $recordings_kept errors $errors waits $waits"
     echo "$line" >>"$out/figures"
     for step in dictation term; do
         cat "$sync"/pressed-"$name-$step"-* 2>/dev/null | sort -n |
@@ -134,4 +143,13 @@ for name in "${names[@]}"; do
     } >>"$out/files.txt"
 done
 cp "$sync"/*.png "$sync"/program-*.log "$out/" 2>/dev/null
-exit "$failed"
+((failed)) && exit 1
+
+# The cases of the ways run here.
+source "$here/nfs_cases.sh"
+chosen=()
+for way_case in "${way_cases[@]}"; do
+    [[ " ${names[*]} " == *" ${way_case%%:*} "* ]] && chosen+=("$way_case")
+done
+: >"$out/cases"
+nfs_cases "$driver" "$out" "$computers" "${chosen[@]}" || exit 1

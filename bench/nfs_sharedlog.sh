@@ -33,6 +33,7 @@ if [ "${1:-}" = --in-machine ]; then
         echo 'exec nsenter -t "$holder" -n -u -m -- "$@"'
     } >"$on"
     chmod +x "$on"
+    mkdir -m 700 -p /var/tmp/bench-runtime
     trap class_stop EXIT
     for way in "nfs3 vers=3" "nfs3-nolock vers=3,nolock" "nfs4.2 vers=4.2"; do
         read -r name options <<<"$way"
@@ -45,7 +46,7 @@ if [ "${1:-}" = --in-machine ]; then
         # NFS 3 locks are refused while the server's grace after its start lasts.
         while ((SECONDS - CLASS_STARTED < 15)); do sleep 0.5; done
         echo "## $name ($options)" >>"$out/bench.txt"
-        class_on 1 env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp ORFELIK_BENCH_ON="$on" \
+        class_on 1 env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/var/tmp/bench-runtime ORFELIK_BENCH_ON="$on" \
             ORFELIK_BENCH_GO="/var/tmp/bench-go" "$bench" "/mnt/$name" >>"$out/bench.txt" 2>&1 ||
             exit 1
     done

@@ -37,7 +37,7 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-network_nfs.XXXXXX")
 status=0
 # shellcheck disable=SC2086 # a list of cases
 nfsvm_run "$out" "$here/nfs_class.sh" "$program" "$out" "${NFS_COMPUTERS:-5}" "$driver" \
-    ${NFS_CASES:-nfs3:learners-20 nfs3-nolock:learners-10 nfs4.2:learners-10 nfs3:stopped-5 nfs3-nolock:stopped-5 nfs4.2:stopped-5} ||
+    ${NFS_CASES:-nfs3:learners-20 nfs3-nolock:learners-10 nfs4.2:learners-10 nfs3:stopped-5 nfs3-nolock:stopped-5 nfs4.2:stopped-5 nfs4.2:stopped-stale} ||
     status=$?
 if [ ! -f "$out/booted" ]; then
     echo "SKIP: the virtual machine does not boot here (see $out/console.log)"

@@ -1,8 +1,10 @@
 # Runs in the test machine (tests/network/nfs-vm.sh): a class of COMPUTERS
 # sharing one folder over NFS, once per way of mounting it (NFS 3 with its
 # locks, NFS 3 without, NFS 4.2). On each, every computer's learner finishes a
-# dictation at the same moment, then every computer's teacher adds a term to
-# one dictionary at the same moment (tests/network/computer.sh). Writes one
+# dictation at the same moment (while the server holds the log's lock for a
+# few seconds, so that each waits and says so first), then every computer's
+# teacher adds a term to one dictionary at the same moment
+# (tests/network/computer.sh). Writes one
 # line per way to OUT/figures:
 #   WAY rows EXPECTED KEPT terms EXPECTED KEPT recordings EXPECTED KEPT errors SHOWN waits SHOWN
 # (waits: how often a computer said the file was busy and waited)
@@ -95,10 +97,25 @@ for ((n = 1; n <= computers; n++)); do
 done
 # NFS 3 locks are refused while the server's grace after its start lasts.
 while ((SECONDS - CLASS_STARTED < 15)); do sleep 0.5; done
+# busy_log FOLDER SECONDS: the server itself holds the results log's lock
+# (as another computer's copy would) until SECONDS after it starts to take
+# it, so that every learner's save first waits and says so.
+busy_log() {
+    local folder=$1 seconds=$2 said deadline=$((SECONDS + 60))
+    said="$sync/held-${folder##*/}"
+    (cd /var/tmp && sleep "$seconds" | QT_QPA_PLATFORM=offscreen LOCK_HOST=server LOCK_REAL_TIMES=1 \
+        "$driver" --hold-lock "$folder/Top.top" >"$said") &
+    until grep -qx locked "$said" 2>/dev/null; do
+        ((SECONDS < deadline)) || { class_log "the server could not hold the log's lock"; return; }
+        sleep 0.1
+    done
+}
+
 for name in "${names[@]}"; do
     for step in dictation term; do
         wait_for "$name-$step" "${pids[@]}" || break 2
         class_log "$name: every computer is ready; $step"
+        [ "$step" = dictation ] && busy_log "${folders[$name]}" 10
         : >"$sync/go-$name-$step"
     done
 done

@@ -20,6 +20,9 @@
 # had, a machine that does not boot, a kernel that cannot serve NFS.
 # NFS_COMPUTERS (default 5) sizes the class of whole programs; NFS_WAYS picks
 # ways by name; NFS_CASES the cases, as WAY:CASE words.
+#
+# tests/network/network_smb.sh runs the same class on SMB through this script
+# (CLASS_SERVER names the server's file, CLASS_KIND what it serves).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath -- "${1:?usage: network_nfs.sh PROGRAM DRIVER}")
@@ -27,13 +30,14 @@ driver=$(realpath -- "${2:?usage: network_nfs.sh PROGRAM DRIVER}")
 [ -x "$program" ] || { echo "no program at $1" >&2; exit 1; }
 [ -x "$driver" ] || { echo "no driver at $2" >&2; exit 1; }
 source "$here/nfs-vm.sh"
+kind=${CLASS_KIND:-NFS}
 export ORFELIK_SOURCE_DIR=${ORFELIK_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 
 if ! nfsvm_ready; then
     echo "SKIP: $NFSVM_SKIP"
     exit 77
 fi
-out=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-network_nfs.XXXXXX")
+out=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-network_${kind,,}.XXXXXX")
 status=0
 # shellcheck disable=SC2086 # a list of cases
 nfsvm_run "$out" "$here/nfs_class.sh" "$program" "$out" "${NFS_COMPUTERS:-5}" "$driver" \
@@ -44,7 +48,7 @@ if [ ! -f "$out/booted" ]; then
     exit 77
 fi
 if ((status == 77)); then
-    echo "SKIP: the virtual machine cannot serve NFS: $(grep -m 1 'class.*cannot' "$out/console.log" || true)"
+    echo "SKIP: the virtual machine cannot serve $kind: $(grep -m 1 'class.*cannot' "$out/console.log" || true)"
     exit 77
 fi
 nfsvm_log "machine run with $NFSVM_ACCEL_USED"

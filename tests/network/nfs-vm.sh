@@ -46,10 +46,10 @@ NFSVM_VERSION=""     # the kernel's version, as uname -r says
 NFSVM_ACCEL_USED=""
 
 # The modules the machine needs, dependencies found by modprobe: the disk-less
-# boot over virtio and 9p, then the NFS server and client and the computers'
-# links.
+# boot over virtio and 9p, then the NFS server and client, the computers'
+# links, and the SMB client with the algorithms SMB 3 signs with.
 NFSVM_BOOT_MODULES=(virtio_pci 9pnet_virtio 9p)
-NFSVM_MORE_MODULES=(nfsd nfsv3 nfsv4 veth)
+NFSVM_MORE_MODULES=(nfsd nfsv3 nfsv4 veth cifs cmac sha512_generic ccm gcm ctr ghash-generic ecb nls_utf8)
 
 nfsvm_log() { printf '[nfsvm %s] %s\n' "$(date +%T.%3N)" "$*" >&2; }
 
@@ -59,6 +59,15 @@ nfsvm_kernel_package() {
         awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
 }
 
+# nfsvm_cached DIR: DIR holds an unpacked kernel with every module named above.
+nfsvm_cached() {
+    local dir=$1 module
+    [ -f "$dir/ready" ] || return 1
+    for module in "${NFSVM_BOOT_MODULES[@]}" "${NFSVM_MORE_MODULES[@]}"; do
+        modprobe -d "$dir" -S "$(cat "$dir/ready")" --show-depends "$module" >/dev/null 2>&1 || return 1
+    done
+}
+
 # nfsvm_kernel: a kernel and its modules in NFSVM_CACHE, fetched with
 # apt-get download and unpacked when missing; keeps only the modules needed.
 nfsvm_kernel() {
@@ -66,7 +75,7 @@ nfsvm_kernel() {
     package=$(nfsvm_kernel_package)
     [ -n "$package" ] || { NFSVM_SKIP="apt knows no package linux-image-amd64"; return 1; }
     dir="$NFSVM_CACHE/$package"
-    if [ ! -f "$dir/ready" ]; then
+    if ! nfsvm_cached "$dir"; then
         local work
         work=$(mktemp -d "${TMPDIR:-/tmp}/orfelik-kernel.XXXXXX")
         nfsvm_log "fetching $package"
@@ -219,7 +228,7 @@ nfsvm_run() {
         printf 'export NFSVM_MODULES=%q NFSVM_VERSION=%q\n' "$NFSVM_MODULES" "$NFSVM_VERSION"
         # The test's environment that matters inside (the sources, the sanitizers).
         local name
-        for name in ORFELIK_SOURCE_DIR ASAN_OPTIONS UBSAN_OPTIONS E2E_WM NFS_WAYS; do
+        for name in ORFELIK_SOURCE_DIR ASAN_OPTIONS UBSAN_OPTIONS E2E_WM NFS_WAYS CLASS_SERVER; do
             [ -n "${!name:-}" ] && printf 'export %s=%q\n' "$name" "${!name}"
         done
         printf 'exec bash %q' "$script"

@@ -27,6 +27,10 @@ way_cases=("$@")
 demo="$here/../../assets/demo/Пример"
 
 ways=("nfs3 vers=3" "nfs3-nolock vers=3,nolock" "nfs4.2 vers=4.2")
+# CLASS_SERVER (e.g. smb_room.sh) names a file of this folder that serves the
+# class another way: it replaces class_server, class_folder, class_mount and
+# the ways.
+[ -n "${CLASS_SERVER:-}" ] && source "$here/$CLASS_SERVER"
 # NFS_WAYS (e.g. "nfs4.2") runs only the ways it names.
 if [ -n "${NFS_WAYS:-}" ]; then
     chosen=()

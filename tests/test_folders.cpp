@@ -302,6 +302,30 @@ private slots:
         QCOMPARE(CurrentFolder(), before);
     }
 
+    // The lock keeps no system lock on its lock file on an SMB share, where
+    // the server would keep every other computer from reading it.
+    void fileSystemKinds_data()
+    {
+        QTest::addColumn<qulonglong>("type");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("smb");
+        QTest::addRow("ext4") << qulonglong(0xEF53) << false << false;
+        QTest::addRow("tmpfs") << qulonglong(0x01021994) << false << false;
+        QTest::addRow("nfs") << qulonglong(0x6969) << true << false;
+        QTest::addRow("fuse") << qulonglong(0x65735546) << true << false;
+        QTest::addRow("smb") << qulonglong(0x517B) << true << true;
+        QTest::addRow("cifs") << qulonglong(0xFF534D42) << true << true;
+        QTest::addRow("smb2") << qulonglong(0xFE534D42) << true << true;
+    }
+    void fileSystemKinds()
+    {
+        QFETCH(qulonglong, type);
+        QFETCH(bool, network);
+        QFETCH(bool, smb);
+        QCOMPARE(IsNetworkFileSystemType(type), network);
+        QCOMPARE(IsSmbFileSystemType(type), smb);
+    }
+
     void ioErrorTexts_data()
     {
         QTest::addColumn<int>("code");

@@ -200,8 +200,12 @@ FileLock::Try FileLock::create()
             ::unlink(encoded(lockPath_).constData());
             return Try::cannot;
         }
-        // Where the system's locks are shared, they tell others we live.
-        ::flock(fd, LOCK_EX | LOCK_NB);
+        // Where the system's locks are shared, they tell others we live. Not
+        // on an SMB share: there the server would keep every other computer
+        // from reading the lock file, so none could see its beat, and each
+        // one's open of it would first wait for the lock to reach the server.
+        if (!OnSmbShare(fd))
+            ::flock(fd, LOCK_EX | LOCK_NB);
         fd_ = fd;
         ownFile_ = true;
         beater_ = std::thread([this] { beat(); });

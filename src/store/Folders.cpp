@@ -70,14 +70,9 @@ int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause, bool* 
     return refuse(why);
 }
 
-bool OnNetworkFileSystem(int fd)
+bool IsSmbFileSystemType(unsigned long type)
 {
-    struct statfs where {};
-    if (::fstatfs(fd, &where) != 0)
-        return false;
-    switch (static_cast<unsigned long>(where.f_type)) {
-    case 0x6969UL:     // NFS
-    case 0x65735546UL: // FUSE (sshfs and the like)
+    switch (type) {
     case 0x517BUL:     // SMB
     case 0xFF534D42UL: // CIFS
     case 0xFE534D42UL: // SMB2
@@ -85,6 +80,41 @@ bool OnNetworkFileSystem(int fd)
     default:
         return false;
     }
+}
+
+bool IsNetworkFileSystemType(unsigned long type)
+{
+    switch (type) {
+    case 0x6969UL:     // NFS
+    case 0x65735546UL: // FUSE (sshfs and the like)
+        return true;
+    default:
+        return IsSmbFileSystemType(type);
+    }
+}
+
+namespace {
+
+std::optional<unsigned long> fileSystemType(int fd)
+{
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0)
+        return std::nullopt;
+    return static_cast<unsigned long>(where.f_type);
+}
+
+} // namespace
+
+bool OnNetworkFileSystem(int fd)
+{
+    const std::optional<unsigned long> type = fileSystemType(fd);
+    return type && IsNetworkFileSystemType(*type);
+}
+
+bool OnSmbShare(int fd)
+{
+    const std::optional<unsigned long> type = fileSystemType(fd);
+    return type && IsSmbFileSystemType(*type);
 }
 
 namespace {

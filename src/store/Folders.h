@@ -62,6 +62,14 @@ int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause = nullp
 // sshfs), whose client may hand out cached bytes and sizes and keeps what is
 // written until it is synced or closed.
 bool OnNetworkFileSystem(int fd);
+// Whether fd is a file of an SMB share. Its server enforces byte-range locks
+// as Windows does: while one computer holds a lock on a file, no other can
+// even read the locked bytes, and every other open of the file first waits
+// for the lock to be handed to the server.
+bool OnSmbShare(int fd);
+// The same two for a file system type, as statfs tells it (f_type).
+bool IsNetworkFileSystemType(unsigned long type);
+bool IsSmbFileSystemType(unsigned long type);
 // Reads the whole regular file path (see OpenRegularFile) up to its end, as
 // the file system holds it now: on a network file system (NFS, SMB, FUSE such
 // as sshfs) past the client's cache, whose size of the file may be many

@@ -80,10 +80,11 @@ box_kind() {
 # the file is waited out, as a learner would, never cancelled. Writes
 # "shown: ..." to SYNC/shown-STEP-N.
 outcome() {
-    local step=$1 success=$2 timeout=$3 shown=() wid deadline waiting=""
+    local step=$1 success=$2 timeout=$3 shown=() wid deadline waiting="" quiet_since=""
     deadline=$((SECONDS + timeout))
     while :; do
         if wid=$(e2e_find_window "$ERROR_TITLE") && [ -n "$wid" ]; then
+            quiet_since=""
             if [ "$wid" = "$waiting" ]; then
                 sleep 0.2
                 ((SECONDS < deadline)) || { shown+=(nothing); break; }
@@ -118,8 +119,13 @@ outcome() {
             break
         fi
         if [ -z "$success" ] && [ -z "$(e2e_find_window "Запись")" ]; then
-            shown+=(closed)
-            break
+            # The recorder closes before the term is saved: the save's boxes
+            # (its wait for the lock, an error) come after it.
+            [ -n "$quiet_since" ] || quiet_since=$SECONDS
+            if ((SECONDS - quiet_since >= 2 * E2E_SLOWDOWN)); then
+                shown+=(closed)
+                break
+            fi
         fi
         ((SECONDS < deadline)) || { shown+=(nothing); break; }
         e2e_program_gone && e2e_fail "the program ended after $step"

@@ -7,11 +7,10 @@
 # stopped for 5 s mid-save, on each way. Skips (77) where the machine, Samba
 # or the CIFS client cannot run.
 #
-# It runs only when ORFELIK_NETWORK_VM=1: in the emulated machine every open
-# of a file that another computer holds a lease on waits for the lease to be
-# given back, up to half a minute, so five computers waiting for one lock run
-# into its 60 s limit and some of them lose their row or term (with "Cannot
-# create file ..." shown).
+# It runs only when ORFELIK_NETWORK_VM=1, like the NFS class before it: it
+# adds many minutes of plain emulation to a test run, and it has been run
+# only a few times (once a computer's program did not end on Escape after
+# every row and term had been kept).
 #
 # bash network_smb.sh PROGRAM DRIVER
 if [ "${ORFELIK_NETWORK_VM:-0}" != 1 ]; then

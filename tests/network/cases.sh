@@ -73,6 +73,19 @@ copy() {
     CLASS_START=$(start) on_computer "$n" "$DRIVER" "$@" 2>"$CASES_LOGS/$case_name-$log.log" &
 }
 
+# together PREFIX N: once copies 1..N have each said they are ready (by
+# .ready-PREFIX<i> in the share), lets them all go at once and waits for the
+# pids the caller started them with.
+together() {
+    local i pid
+    for i in $(seq "$2"); do
+        await "$share/.ready-$1$i" || return
+    done
+    : >"$(start)"
+    # A copy that failed is told by what it kept, which the caller reports.
+    for pid in "${pids[@]}"; do wait "$pid" || true; done
+}
+
 learners() {
     local n=$1
     fresh_share "$n"
@@ -81,11 +94,7 @@ learners() {
         copy "$i" "learner$i" --dictations "d$i" 1
         pids+=($!)
     done
-    for i in $(seq "$n"); do
-        await "$share/.ready-d$i" || return
-    done
-    : >"$(start)"
-    for pid in "${pids[@]}"; do wait "$pid"; done
+    together d "$n" || return
     report "learners-$n" "$n" "$(rows)"
 }
 
@@ -148,11 +157,7 @@ terms() {
         copy "$i" "terms$i" --adds "т$i" "$count" "$(computer_root "$i")/$case_name/Общий/Общий.ttt" adds
         pids+=($!)
     done
-    for i in $(seq "$n"); do
-        await "$share/.ready-т$i" || return
-    done
-    : >"$(start)"
-    for pid in "${pids[@]}"; do wait "$pid"; done
+    together т "$n" || return
     report "terms-$n" $((2 + n * count)) "$(tr -cd '\n' <"$share/Общий/Общий.ttt" | wc -c)"
 }
 

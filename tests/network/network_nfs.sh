@@ -33,6 +33,17 @@ source "$here/nfs-vm.sh"
 kind=${CLASS_KIND:-NFS}
 export ORFELIK_SOURCE_DIR=${ORFELIK_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 
+# The machine sees the host's root, but with folders of its own over /tmp,
+# /var/tmp, /run and /dev/shm: a tree built in one of those is not there.
+for path in "$here" "$program" "$driver"; do
+    case $path in
+    /tmp/* | /var/tmp/* | /run/* | /var/run/* | /dev/shm/*)
+        echo "SKIP: the machine cannot see $path (its /tmp, /var/tmp, /run and /dev/shm are its own); build the tree elsewhere"
+        exit 77
+        ;;
+    esac
+done
+
 if ! nfsvm_ready; then
     echo "SKIP: $NFSVM_SKIP"
     exit 77

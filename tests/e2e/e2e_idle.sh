@@ -27,6 +27,9 @@ cpu_ticks() {
     # Counted after the name in parentheses: the state first, utime 12th, stime 13th.
     echo $((fields[11] + fields[12]))
 }
+# cpu_use: the time all the program's threads have run, in nanoseconds, and
+# how many times they were given the processor, summed over the threads.
+cpu_use() { cat /proc/"$E2E_PROGRAM_PID"/task/*/schedstat | awk '{ ns += $1; runs += $3 } END { print ns, runs }'; }
 
 e2e_run_program "$program" "$home"
 main=$(e2e_wait_main 60)
@@ -75,14 +78,18 @@ done
 e2e_log "the stream went $(awk -v a="$shown" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')s after the answer was asked for"
 e2e_wait_until 20 "the dictation's word to be played" played_until "$E2E_TMP/dictation.wav" "$least"
 e2e_stop_listen
-before=$(cpu_ticks)
+read -r ns_before runs_before < <(cpu_use)
 sleep 4
-after=$(cpu_ticks)
+read -r ns_after runs_after < <(cpu_use)
 no_program_stream || e2e_fail "the program opened a playback stream while the answer was awaited"
-# The box's caret blinks: a repaint twice a second, a few milliseconds in all,
-# which the kernel may round up to one tick. A held stream costs twenty.
-((after - before <= 1)) || e2e_fail "the program used $((after - before)) clock ticks in 4 s while the answer was awaited"
-e2e_log "awaiting the answer for 4 s: $before clock ticks before, $after after"
+# The box's caret blinks: a repaint twice a second, 24 to 32 wake-ups and 5 to
+# 7 ms over the 4 s in the sanitizer build, even with every core busy, which
+# clock ticks, sampled, count as 0, 1 or 2; so the threads' own accounts are
+# read. A timer polling ten times a second makes it about 60.
+used_ms=$(((ns_after - ns_before) / 1000000)) woken=$((runs_after - runs_before))
+((woken < 48)) || e2e_fail "the program woke $woken times in 4 s while the answer was awaited"
+((used_ms < 40)) || e2e_fail "the program used ${used_ms} ms in 4 s while the answer was awaited"
+e2e_log "awaiting the answer for 4 s: woken $woken times, ${used_ms} ms used"
 e2e_type "$box" 0
 e2e_key "$box" Return
 e2e_wait_height "$main" 300 30

@@ -98,8 +98,7 @@ keyboard_in_dialog() {
 gone=$(trace_count 'xdg_toplevel@[0-9]+\.destroy\(')
 e2e_wait_until 30 "the open dialog" open_dialog_shown
 e2e_wait_until 30 "the keyboard in the open dialog" keyboard_in_dialog
-xdotool key ctrl+a
-xdotool type --delay 30 "$home/d/d.ttt"
+e2e_wayland_type "$home/d/d.ttt"
 xdotool key Return
 wait_trace 'xdg_toplevel@[0-9]+\.destroy\(' "$gone" "closing of the open dialog"
 
@@ -113,7 +112,7 @@ e2e_wait_until 60 "the asking box" asking_box_shown
 e2e_stop_listen
 e2e_sound_is_heard "$E2E_TMP/heard.wav" 0.3 || e2e_fail "the word was not heard on Wayland"
 e2e_log "the word was played on Wayland"
-xdotool type --delay 30 0
+e2e_wayland_type 0
 xdotool key Return
 # "0" abandons the test; Esc in the main window, once it has the keyboard
 # again, ends the program.

@@ -178,7 +178,8 @@ menu_until() {
     e2e_fail "no window \"$title\" on Wayland from the menu"
 }
 
-e2e_run_program "$program" "$home"
+# The protocol trace shows what is typed into a field (e2e_wayland_type).
+WAYLAND_DEBUG=client e2e_run_program "$program" "$home"
 main=$(wait_view "Орфелик")
 e2e_log "the main window is at $main"
 has_buttons "the main window" "$main" minimize close
@@ -215,8 +216,7 @@ wait_no_view "Результаты."
 activate
 press_until space "Open"
 sleep 1
-xdotool key ctrl+a
-xdotool type --delay 30 "$home/d/d.ttt"
+e2e_wayland_type "$home/d/d.ttt"
 xdotool key Return
 wait_no_view "Open"
 press_until F2 "СЛОВАРЬ"
@@ -225,7 +225,7 @@ has_buttons "the input box" "$box" close
 has_the_keyboard "$box" "the input box"
 answer() {
     shown "СЛОВАРЬ" || wait_view "СЛОВАРЬ" >/dev/null
-    xdotool type --delay 30 "$1"
+    e2e_wayland_type "$1"
     xdotool key Return
     sleep 1
 }

@@ -242,6 +242,34 @@ e2e_start_weston_on_x() {
     e2e_log "weston on the X server, on $WAYLAND_DISPLAY"
 }
 
+# e2e_wayland_type TEXT: types TEXT over the text of the field that has the
+# keyboard, again until the field holds it; the program runs with
+# WAYLAND_DEBUG=client, whose trace shows what the field tells the input
+# method it holds. On Wayland Qt repeats a held key itself: when the program
+# is held up for half a second (the open dialog's completer listing a big
+# folder), a key's release is read late and its letter typed twice.
+e2e_wayland_type() {
+    local text=$1 try from now
+    for try in 1 2 3; do
+        from=$(wc -l <"$E2E_TMP/program.log")
+        xdotool key ctrl+a
+        xdotool type --delay 30 "$text"
+        e2e_wait_until 30 "\"$text\" typed into the field" e2e__field_holds_as_much "$from" "${#text}"
+        sleep 0.5
+        now=$(e2e__field_text "$from")
+        [ "$now" = "$text" ] && return 0
+        e2e_log "the field holds \"$now\", not \"$text\": typed again"
+    done
+    e2e_fail "the field never held \"$text\""
+}
+# e2e__field_text FROM: the text the trace last showed a field holding, past
+# line FROM of the program's log.
+e2e__field_text() {
+    tail -n +"$(($1 + 1))" "$E2E_TMP/program.log" | grep -ao 'set_surrounding_text("[^"]*"' |
+        tail -n 1 | sed 's/^set_surrounding_text("//; s/"$//'
+}
+e2e__field_holds_as_much() { local now; now=$(e2e__field_text "$1"); ((${#now} >= $2)); }
+
 # --- Sound server -------------------------------------------------------------
 
 # e2e_start_sound: a private PulseAudio, or with E2E_SOUND=pipewire a private

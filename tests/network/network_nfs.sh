@@ -34,12 +34,27 @@ kind=${CLASS_KIND:-NFS}
 export ORFELIK_SOURCE_DIR=${ORFELIK_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 
 # The machine sees the host's root, but with folders of its own over /tmp,
-# /var/tmp, /run and /dev/shm: a tree built in one of those is not there.
+# /var/tmp, /run and /dev/shm: a tree built in one of those is shared with it
+# on its own, read-only, at the same path.
+common_folder() {
+    local folder=$1 path
+    shift
+    for path; do
+        while [[ $path/ != "$folder"/* ]]; do folder=${folder%/*}; done
+    done
+    echo "${folder:-/}"
+}
+tree=$(common_folder "$(dirname "$here")" "$(dirname "$program")" "$(dirname "$driver")")
 for path in "$here" "$program" "$driver"; do
     case $path in
     /tmp/* | /var/tmp/* | /run/* | /var/run/* | /dev/shm/*)
-        echo "SKIP: the machine cannot see $path (its /tmp, /var/tmp, /run and /dev/shm are its own); build the tree elsewhere"
-        exit 77
+        case $tree in
+        /tmp | /var/tmp | /run | /var/run | /dev/shm | / | *[[:space:]]*)
+            echo "SKIP: the machine cannot see $path (its /tmp, /var/tmp, /run and /dev/shm are its own), and the tree's folders have no common one to share"
+            exit 77
+            ;;
+        esac
+        export NFSVM_TREE=$tree
         ;;
     esac
 done

@@ -34,7 +34,9 @@
 #
 # NFSVM_CACHE (default ~/.cache/orfelik/vm) keeps the unpacked kernel between
 # runs; NFSVM_ACCEL=kvm|tcg forces one accelerator; NFSVM_MEMORY (MiB, default
-# 3072) and NFSVM_CPUS (default 6) size the machine.
+# 3072) and NFSVM_CPUS (default 6) size the machine. NFSVM_TREE names a folder
+# in one of the machine's own (/tmp, say) to share with it read-only at its
+# path: a tree built there is not in the machine's own /tmp.
 
 NFSVM_CACHE=${NFSVM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orfelik/vm}
 NFSVM_MEMORY=${NFSVM_MEMORY:-3072}
@@ -149,6 +151,12 @@ for dir in /tmp /var/tmp /run /var/run /var/lib/nfs /var/log; do
     [ -d "/root$dir" ] && ! [ -L "/root$dir" ] && mount -t tmpfs -o mode=0755 writable "/root$dir"
 done
 chmod 1777 /root/tmp /root/var/tmp
+# A tree that lies in one of those folders is shared on its own.
+if [ -n "${nfsvm_tree:-}" ]; then
+    mkdir -p "/root$nfsvm_tree"
+    mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=512000 tree "/root$nfsvm_tree" ||
+        fail "cannot mount $nfsvm_tree"
+fi
 # Mounted last: it may lie in one of the folders above.
 mkdir -p "/root$nfsvm_out"
 mount -t 9p -o trans=virtio,version=9p2000.L,rw,msize=512000 out "/root$nfsvm_out" ||
@@ -186,17 +194,22 @@ nfsvm_kvm_works() { [ -c /dev/kvm ] && { : <>/dev/kvm; } 2>/dev/null; }
 # nfsvm_boot OUT ACCEL BOOT_TIMEOUT: runs the machine until it powers off.
 # Returns 2 when it did not boot within BOOT_TIMEOUT seconds (and was stopped).
 nfsvm_boot() {
-    local out=$1 accel=$2 boot_timeout=$3 args=()
+    local out=$1 accel=$2 boot_timeout=$3 args=() tree=() append="console=ttyS0 panic=-1 quiet loglevel=4 nfsvm_out=$out"
     case $accel in
     kvm) args=(-accel kvm -cpu host) ;;
     tcg) args=(-accel tcg,thread=multi -cpu max) ;;
     esac
+    if [ -n "${NFSVM_TREE:-}" ]; then
+        tree=(-fsdev "local,id=tree,path=$NFSVM_TREE,security_model=none,readonly=on,multidevs=remap"
+            -device virtio-9p-pci,fsdev=tree,mount_tag=tree)
+        append+=" nfsvm_tree=$NFSVM_TREE"
+    fi
     rm -f "$out/booted" "$out/status"
     setpriv --pdeathsig KILL -- qemu-system-x86_64 "${args[@]}" -m "$NFSVM_MEMORY" -smp "$NFSVM_CPUS" \
         -machine q35 -nodefaults -no-user-config -display none -no-reboot \
         -serial "file:$out/console.log" -nic none \
         -kernel "$NFSVM_KERNEL" -initrd "$out/initramfs.gz" \
-        -append "console=ttyS0 panic=-1 quiet loglevel=4 nfsvm_out=$out" \
+        -append "$append" "${tree[@]}" \
         -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap \
         -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
         -fsdev local,id=out,path="$out",security_model=none \

@@ -87,12 +87,17 @@ class_computer() {
         ip link set lo up
         ip addr add 10.77.$n.2/24 dev eth0
         ip link set eth0 up
+        mount -t tmpfs -o mode=0755 mounts /mnt
+        # The test's tree, when it lies in /tmp or /run, is kept through the
+        # mounts below.
+        tree=\${NFSVM_TREE:-}
+        [ -z \"\$tree\" ] || { mkdir /mnt/.tree && mount --rbind \"\$tree\" /mnt/.tree; }
         # Its own state for NFS 3 locks: rpcbind and statd of its own.
         mount -t tmpfs -o mode=0755 run /run
         mount -t tmpfs -o mode=0755 nfsstate /var/lib/nfs
-        mount -t tmpfs -o mode=0755 mounts /mnt
         # Its own /tmp: an X server's sockets, locks and keymaps are there.
         mount -t tmpfs -o mode=1777 tmp /tmp
+        [ -z \"\$tree\" ] || { mkdir -p \"\$tree\" && mount --rbind /mnt/.tree \"\$tree\"; }
         mkdir -p /run/rpcbind /var/lib/nfs/sm /var/lib/nfs/sm.bak
         rpcbind -w
         rpc.statd --no-notify

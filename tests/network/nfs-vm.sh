@@ -241,7 +241,7 @@ nfsvm_run() {
         printf 'export NFSVM_MODULES=%q NFSVM_VERSION=%q\n' "$NFSVM_MODULES" "$NFSVM_VERSION"
         # The test's environment that matters inside (the sources, the sanitizers).
         local name
-        for name in ORFELIK_SOURCE_DIR ASAN_OPTIONS UBSAN_OPTIONS E2E_WM NFS_WAYS CLASS_SERVER; do
+        for name in ORFELIK_SOURCE_DIR NFSVM_TREE ASAN_OPTIONS UBSAN_OPTIONS E2E_WM NFS_WAYS CLASS_SERVER; do
             [ -n "${!name:-}" ] && printf 'export %s=%q\n' "$name" "${!name}"
         done
         printf 'exec bash %q' "$script"

@@ -17,7 +17,7 @@ original_ttt=$(e2e_bytes "$ttt")
 # term played from the list and in a dictation, and keeps the term.
 unheard_once() {
     e2e_run_program "$program" "$home"
-    local main warning box again
+    local main warning
     main=$(e2e_wait_main 60)
     e2e_open_dictionary "$main" "$ttt"
     e2e_key "$main" shift+Tab
@@ -33,16 +33,7 @@ unheard_once() {
     e2e_key "$main" F2
     warning=$(e2e_wait_window "Warning" 30)
     e2e_key "$warning" Return
-    box=$(e2e_wait_window "СЛОВАРЬ" 30)
-    # An empty answer plays the word again in the same dictation: the next
-    # asking comes without a word, as the warning would hold it back.
-    e2e_key "$box" Return
-    again=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
-    [ -z "$(e2e_find_window "Warning")" ] || e2e_fail "$1: the warning came twice in one dictation"
-    e2e_log "$1: the dictation said it once and went on asking"
-    e2e_type "$again" 0
-    e2e_key "$again" Return
-    e2e_wait_height "$main" 300 30
+    e2e_unheard_said_once "$1" "$main"
 
     e2e_key "$main" Escape
     e2e_wait_exit "$E2E_PROGRAM_PID" 30 || e2e_fail "$1: the program ended with status $E2E_EXIT_STATUS"

@@ -80,14 +80,7 @@ alive "when the output went during a dictation"
 e2e_key "$box" Return
 warning=$(e2e_wait_window "Warning" 30)
 e2e_key "$warning" Return
-box=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
-e2e_key "$box" Return
-again=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
-[ -z "$(e2e_find_window "Warning")" ] || e2e_fail "the warning came twice in one dictation"
-e2e_log "the dictation said once that the word cannot be heard and went on asking"
-e2e_type "$again" 0
-e2e_key "$again" Return
-e2e_wait_height "$main" 300 30
+e2e_unheard_said_once "the output gone in a dictation" "$main" "$box"
 alive "at the dictation's end"
 
 bring_output_back

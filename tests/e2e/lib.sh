@@ -640,6 +640,22 @@ e2e_wait_untitled() {
     echo "$wid"
 }
 
+# e2e_unheard_said_once WHAT MAIN [BOX]: once the dictation's warning that its
+# word cannot be heard has been closed, the asking box (another than BOX)
+# comes; an empty answer plays the word again and the next asking comes with
+# no second warning; "0" then ends the test and MAIN unfolds.
+e2e_unheard_said_once() {
+    local what=$1 main=$2 box again
+    box=$(e2e_wait_window "СЛОВАРЬ" 30 "${3:-}")
+    e2e_key "$box" Return
+    again=$(e2e_wait_window "СЛОВАРЬ" 30 "$box")
+    [ -z "$(e2e_find_window "Warning")" ] || e2e_fail "$what: the warning came twice in one dictation"
+    e2e_log "$what: the dictation said once that the word cannot be heard and went on asking"
+    e2e_type "$again" 0
+    e2e_key "$again" Return
+    e2e_wait_height "$main" 300 30
+}
+
 # e2e_answer TEXT: waits for the dictation's asking box "СЛОВАРЬ", types TEXT
 # into it and confirms it; waits until the box has gone.
 e2e_answer() {

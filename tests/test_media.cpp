@@ -185,7 +185,7 @@ private slots:
         // Empty when the cause is libsndfile's own words, which are not ours to fix.
         QTest::addColumn<QString>("cause");
         QTest::addRow("missing") << "собака.Wav"
-                                 << "" << QByteArray() << "No such file or directory";
+                                 << "" << QByteArray() << systemMessage(ENOENT);
         QTest::addRow("directory") << "x.wav"
                                    << "folder" << QByteArray() << "Is a directory";
         QTest::addRow("zero length") << "пусто.wav"
@@ -200,7 +200,7 @@ private slots:
             << "труба.wav"
             << "link to a fifo" << QByteArray() << "Not a regular file";
         QTest::addRow("a socket") << "гнездо.wav"
-                                  << "socket" << QByteArray() << "No such device or address";
+                                  << "socket" << QByteArray() << systemMessage(ENXIO);
         QTest::addRow("a link to /dev/zero")
             << "нули.wav"
             << "link to /dev/zero" << QByteArray() << "Not a regular file";
@@ -334,7 +334,7 @@ private slots:
         QVERIFY(player.isOpen());
         player.setFileName(dir.filePath("нет.wav"));
         QCOMPARE(errorOf([&] { player.open(); }),
-                 "Cannot open sound file " + player.fileName() + ": No such file or directory");
+                 "Cannot open sound file " + player.fileName() + ": " + systemMessage(ENOENT));
         QVERIFY(!player.isOpen());
         QCOMPARE(errorOf([&] { player.play(false); }), "No MCI device open");
     }

@@ -291,10 +291,31 @@ private slots:
         QCOMPARE(ErrorRecord::learners(record.entries()), (QStringList{"Анна", "Пётр"}));
     }
 
+    // Thirty days back in calendar days, whatever the month's length: across
+    // the year's end, past 29 February, from a month's first days and from a
+    // minute before midnight.
+    void periodCountsBackFromNow_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("since");
+        QTest::addRow("December") << QDateTime(QDate(2026, 12, 25), QTime(21, 30))
+                                  << "2026-11-25 21:30";
+        QTest::addRow("the 5th, across the year's end")
+            << QDateTime(QDate(2027, 1, 5), QTime(9, 0)) << "2026-12-06 09:00";
+        QTest::addRow("1 March of a leap year")
+            << QDateTime(QDate(2028, 3, 1), QTime(0, 0)) << "2028-01-31 00:00";
+        QTest::addRow("back to 29 February")
+            << QDateTime(QDate(2028, 3, 30), QTime(12, 0)) << "2028-02-29 12:00";
+        QTest::addRow("from 29 February")
+            << QDateTime(QDate(2028, 2, 29), QTime(12, 0)) << "2028-01-30 12:00";
+        QTest::addRow("the year's last minute")
+            << QDateTime(QDate(2027, 12, 31), QTime(23, 59, 30)) << "2027-12-01 23:59";
+    }
     void periodCountsBackFromNow()
     {
-        QCOMPARE(ErrorRecord::daysBefore(QDateTime(QDate(2026, 12, 25), QTime(21, 30)), 30),
-                 "2026-11-25 21:30");
+        QFETCH(QDateTime, now);
+        QFETCH(QString, since);
+        QCOMPARE(ErrorRecord::daysBefore(now, 30), since);
     }
 
     void failuresLeaveTheRecordAsItWas_data()

@@ -2,6 +2,7 @@
 #include "support/ProgramFixture.h"
 
 #include "store/ErrorRecord.h"
+#include "store/ResultsLog.h"
 #include "ui/Dictation.h"
 #include "ui/Error.h"
 #include "ui/Hard.h"
@@ -159,6 +160,37 @@ private slots:
         // The record is read back as the window shows it.
         QVERIFY(QDateTime::fromString(LineFile::load(record)[0].left(16), "yyyy-MM-dd HH:mm")
                     .isValid());
+    }
+
+    // A learner who types the name past midnight: the row and the record of
+    // wrong tries both carry the moment the dictation ended, so the two never
+    // disagree on the day, the year or a 29 February.
+    void aDictationEndingAtMidnightDatesRowAndRecordAlike_data()
+    {
+        QTest::addColumn<QDateTime>("ended");
+        QTest::addRow("the year's end") << QDateTime(QDate(2027, 12, 31), QTime(23, 59, 30));
+        QTest::addRow("into 29 February") << QDateTime(QDate(2028, 2, 28), QTime(23, 59, 50));
+        QTest::addRow("out of 29 February") << QDateTime(QDate(2028, 2, 29), QTime(23, 59, 50));
+    }
+    void aDictationEndingAtMidnightDatesRowAndRecordAlike()
+    {
+        QFETCH(QDateTime, ended);
+        fx->clock.time = ended;
+        script({{"кот", {"кт"}}}, "Иван");
+        const auto answer = fx->script.answer;
+        fx->script.answer = [this, answer](const ScriptedDialogs::Call& call) {
+            if (call.text == "Ваше имя, филолог.")
+                fx->clock.time = fx->clock.time.addSecs(40);
+            return answer(call);
+        };
+        Form1->StartSpeed->click();
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        const QStringList rows = LineFile::load(fx->home + "/Top.top");
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows[0].startsWith(ResultsLog::rowDate(ended.date()) + " Иван"),
+                 qPrintable(rows[0]));
+        QCOMPARE(LineFile::load(record),
+                 QStringList{ended.toString("yyyy-MM-dd HH:mm") + "\tИван\tкот\tкт"});
     }
 
     void noRecordWithoutWrongTriesOrWhenAbandoned_data()

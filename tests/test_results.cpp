@@ -118,9 +118,10 @@ private slots:
         QVERIFY(row.endsWith("животные.t"));
     }
 
-    // The user's short date when it fits the ten-character field; a longer
-    // one would lose its year when cut, so the day, month and year are written
-    // in digits instead.
+    // The user's short date when it always fits the ten-character field; one
+    // that can run past it would lose its year when cut, so the day, month and
+    // year are written in digits instead, on every day, short months and the
+    // 1st to the 9th included.
     void dateFollowsShortFormatThatFits_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -134,7 +135,14 @@ private slots:
         QTest::addRow("American, December")
             << QLocale(QLocale::English, QLocale::UnitedStates) << december << "12/22/26";
         QTest::addRow("German, short year") << QLocale(QLocale::German) << december << "22.12.26";
+        const QDate fifth(2027, 1, 5);
         QTest::addRow("C, too long") << QLocale::c() << december << "22.12.2026";
+        QTest::addRow("C, early in the month") << QLocale::c() << fifth << "05.01.2027";
+        QTest::addRow("C, short month") << QLocale::c() << QDate(2027, 5, 28) << "28.05.2027";
+        QTest::addRow("Russian, early in the month")
+            << QLocale(QLocale::Russian) << fifth << "05.01.2027";
+        QTest::addRow("American, early in the month")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << fifth << "1/5/27";
         QTest::addRow("Hungarian, too long") << QLocale(QLocale::Hungarian) << may << "12.05.2024";
         QTest::addRow("Ukrainian") << QLocale(QLocale::Ukrainian) << december << "22.12.26";
     }
@@ -145,6 +153,36 @@ private slots:
         QFETCH(QString, date);
         QCOMPARE(ResultsLog::rowDate(day, locale), date);
         QVERIFY(date.size() <= 10);
+    }
+
+    // A log keeps one form of the date: every day of a year, a leap year's
+    // 29 February and the year's last day included, is written the same way.
+    void dateKeepsOneFormAllYear_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addRow("C") << QLocale::c();
+        QTest::addRow("Russian") << QLocale(QLocale::Russian);
+        QTest::addRow("American") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::addRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+        QTest::addRow("German") << QLocale(QLocale::German);
+        QTest::addRow("Hungarian") << QLocale(QLocale::Hungarian);
+    }
+    void dateKeepsOneFormAllYear()
+    {
+        QFETCH(QLocale, locale);
+        for (const int year : {2027, 2028}) {
+            const QDate first(year, 1, 1);
+            const bool digits =
+                ResultsLog::rowDate(first, locale) == first.toString("dd.MM.yyyy") &&
+                locale.toString(first, QLocale::ShortFormat) != first.toString("dd.MM.yyyy");
+            for (QDate day = first; day.year() == year; day = day.addDays(1)) {
+                const QString date = ResultsLog::rowDate(day, locale);
+                QVERIFY2(date.size() <= 10, qPrintable(date));
+                const QString expected = digits ? day.toString("dd.MM.yyyy")
+                                                : locale.toString(day, QLocale::ShortFormat);
+                QCOMPARE(date, expected);
+            }
+        }
     }
 
     void prependsNewestFirst_data()

@@ -42,6 +42,17 @@ bool canonical(const QByteArray& bytes)
     return true;
 }
 
+bool shortDatesFit(int year, const QLocale& locale)
+{
+    // Days 22 to 28 of every month have two digits and every weekday, so they
+    // show the format's longest day, month and weekday names.
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            if (locale.toString(QDate(year, month, day), QLocale::ShortFormat).size() > fieldWidth)
+                return false;
+    return true;
+}
+
 } // namespace
 
 QString DopProb(const QString& text)
@@ -54,10 +65,12 @@ QString DopProb(const QString& text)
 
 QString rowDate(const QDate& date, const QLocale& locale)
 {
-    // A short date longer than the field would lose its year when cut ("22 Dec 202");
-    // day, month and year in digits fit the field whole.
-    const QString shortDate = locale.toString(date, QLocale::ShortFormat);
-    return shortDate.size() <= fieldWidth ? shortDate : date.toString("dd.MM.yyyy");
+    // A short date longer than the field would lose its year when cut ("22 Dec 202").
+    // The choice goes by the format, not by the day, so one log keeps one form:
+    // a format that can run past the field is always written as digits.
+    if (shortDatesFit(date.year(), locale))
+        return locale.toString(date, QLocale::ShortFormat);
+    return date.toString("dd.MM.yyyy");
 }
 
 QString makeRow(const QString& date, const QString& name, int wordCount, int errorsTotal,

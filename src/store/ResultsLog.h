@@ -17,8 +17,8 @@ inline constexpr auto fileName = "Top.top";
 // Appends blanks up to 10 characters; longer text is left as it is.
 QString DopProb(const QString& text);
 
-// The date as the row shows it: the short date format when it fits 10
-// characters, else "dd.MM.yyyy".
+// The date as the row shows it: the short date format when every date of the
+// year fits 10 characters in it, else "dd.MM.yyyy".
 QString rowDate(const QDate& date, const QLocale& locale = QLocale::system());
 
 // One row: date, a blank, name, six blanks, words, errors and the file-name

@@ -62,7 +62,10 @@ void TVicForm::fitFrame()
 
 void TVicForm::FormShow()
 {
-    const QString date = ResultsLog::rowDate(clock_.now().date());
+    // One moment for the row and the record of wrong tries: a name typed past
+    // midnight must not date the two on different days.
+    const QDateTime ended = clock_.now();
+    const QString date = ResultsLog::rowDate(ended.date());
     const QString name = dialogs_.inputBox("", "Ваше имя, филолог.", "Полиглот");
     Label1->setText(QString("Слов - %1. Ошибок - %2").arg(WordCount).arg(ErrorsTotal));
     Label1->adjustSize();
@@ -72,7 +75,7 @@ void TVicForm::FormShow()
                         lockWaitWith(dialogs_, "Журнал"));
     // Only once the row is safely in the log: the record is the teacher's
     // extra, the row the learner's result.
-    ErrorRecord::append(ErrorRecord::pathFor(DictFile), clock_.now(), name, WrongTries,
+    ErrorRecord::append(ErrorRecord::pathFor(DictFile), ended, name, WrongTries,
                         lockWaitWith(dialogs_, "Журнал ошибок"));
 }
 

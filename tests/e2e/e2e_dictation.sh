@@ -40,9 +40,10 @@ answer() {
 }
 no_reminder() { [ -z "$(e2e_find_window "Запомни!!!")" ] || e2e_fail "the reminder is shown after $1"; }
 
-# A row of the results log, as bytes in hex: the date (the tests run in the C
-# locale, whose short date "22 Dec 2026" is longer than the field, so the row
-# has "22.12.2026"), the name, the word count, the error count and the
+# A row of the results log, as bytes in hex: the date (in the C locale, whose
+# short date can be longer than the field, "22 Dec 2026", the row has
+# "22.12.2026" on every day, "05.01.2027" too; in ru_RU.UTF-8 the short date
+# is that already), the name, the word count, the error count and the
 # dictionary's file name.
 # (printf pads to a width in bytes; ${#} counts letters.)
 pad() {

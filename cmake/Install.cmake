@@ -102,3 +102,11 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation, sound-
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# cpack writes the package through libarchive, which cannot read the demo's
+# Cyrillic file names in the C locale, a shell's without LANG. The target
+# `deb` runs `cpack -G DEB` in C.UTF-8 whatever the caller's locale.
+add_custom_target(deb
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${CMAKE_CPACK_COMMAND} -G DEB
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} USES_TERMINAL VERBATIM)
+add_dependencies(deb orfelik orfelik_gzipped)

@@ -11,10 +11,14 @@
 
 // The unit tests run on a developer's desktop as they run in CI: in a runtime
 // folder of their own, out of reach of the desktop's sound server, session
-// bus and display, on Qt's offscreen platform and SDL's silent driver unless
-// the test run asks for others. A test that needs a sound server starts one.
+// bus, display and locale, on Qt's offscreen platform and SDL's silent driver
+// unless the test run asks for others. A test that needs a sound server
+// starts one; one that needs a locale names it.
 inline void leaveTheDesktop()
 {
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
     static QTemporaryDir runtime(QDir::tempPath() + "/orfelik-test-runtime-XXXXXX");
     const QByteArray folder = QFile::encodeName(runtime.path());
     qputenv("XDG_RUNTIME_DIR", folder);

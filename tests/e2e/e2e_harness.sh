@@ -7,6 +7,29 @@ source "$(dirname "$0")/lib.sh"
 e2e_start_x
 e2e_output_has 'dimensions: +1024x768 pixels' xdpyinfo || e2e_fail "the screen is not 1024x768"
 
+# A wait for a window that timed out leaves an empty id: whatever is then
+# asked of it stops the test at once, also from within $(...) and where its
+# output is hidden, and never waits for a mouse click. Each case runs in a
+# test shell of its own on this X server.
+lib="$(dirname "$0")/lib.sh"
+while IFS= read -r call; do
+    [ -n "$call" ] || continue
+    status=0
+    output=$(TMPDIR=$E2E_TMP timeout $((10 * E2E_SLOWDOWN)) bash -c 'source "$1"; export DISPLAY=$2; eval "$3"; echo "went on"' \
+        empty-id "$lib" "$DISPLAY" "$call" 2>&1) || status=$?
+    ((status != 0 && status != 124)) && [[ $output != *"went on"* ]] ||
+        e2e_fail "with an empty window id, \"$call\" gave status $status: $output"
+done <<'CALLS'
+height=$(e2e_window_height "")
+read -r width height < <(e2e_client_size "")
+e2e_client_size "" >/dev/null
+e2e_output_has 'Map State: IsViewable' xwininfo -id ""
+e2e_wait_until 5 "a window" e2e_output_has 'window state' xprop -id "" WM_STATE
+e2e_key "" Return
+xdotool windowsize "" 100 100
+CALLS
+e2e_log "an empty window id stops a test at once"
+
 e2e_start_sound
 e2e_output_has '\<speakers\>' pactl list short sinks || e2e_fail "no sink speakers"
 e2e_output_has '\<micfeed\>' pactl list short sinks || e2e_fail "no sink micfeed"

@@ -21,10 +21,7 @@ wait_trace() {
     done
 }
 
-if ! e2e_start_weston; then
-    e2e_log "SKIPPED: $E2E_WESTON_FAILURE"
-    exit 0
-fi
+e2e_start_weston || e2e_skip "$E2E_WESTON_FAILURE"
 e2e_start_sound
 home=$(e2e_home)
 # Full stacks for the leak check at exit: one block that Qt's Wayland platform

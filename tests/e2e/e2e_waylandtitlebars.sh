@@ -12,7 +12,7 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 
-command -v weston >/dev/null || { e2e_log "SKIPPED: weston is not installed"; exit 0; }
+command -v weston >/dev/null || e2e_skip "weston is not installed"
 e2e_start_desktop
 e2e_start_weston_on_x --use-pixman --debug
 home=$(e2e_home)

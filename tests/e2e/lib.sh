@@ -42,10 +42,14 @@ export NO_AT_BRIDGE=1
 E2E_WM=${E2E_WM:-}
 E2E_LANG=${E2E_LANG:-C.UTF-8}
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# LANGUAGE would still translate the tools' messages that the tests read.
+unset LANGUAGE
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 e2e_log() { printf '[%s %s] %s\n' "$E2E_NAME" "$(date +%T.%3N)" "$*" >&2; }
+# The test's own standard error, for a failure found where stderr is hidden.
+exec {E2E_STDERR}>&2
 
 # Starts a command in the background, killed with SIGTERM should this shell die
 # without running its traps (ctest's timeout kills with SIGKILL). Sets E2E_LAST_PID.
@@ -77,7 +81,7 @@ e2e_stop() {
 
 e2e_cleanup() {
     local status=$?
-    ((status == 0)) || E2E_FAILED=1
+    ((status == 0 || status == E2E_SKIPPED)) || E2E_FAILED=1
     trap - EXIT INT TERM
     local i
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_stop "${E2E_PIDS[i]}"; done
@@ -106,6 +110,14 @@ e2e_screenshot() {
     else
         echo "(no screenshot)"
     fi
+}
+
+# e2e_skip REASON: the test cannot run here; ctest counts it as skipped
+# (SKIP_RETURN_CODE) and scripts/test prints the reason.
+E2E_SKIPPED=77
+e2e_skip() {
+    e2e_log "SKIPPED: $*"
+    exit "$E2E_SKIPPED"
 }
 
 # e2e_fail MESSAGE: screenshot, message, exit 1.
@@ -353,16 +365,28 @@ e2e_start_pulseaudio() {
 # PipeWire, WirePlumber and pipewire-pulse with their sockets in the test's
 # runtime folder and their state and configuration in its own folders.
 # WirePlumber needs a session bus: a private one, which only these three see.
+# e2e_wireplumber_without_bluetooth FOLDER: WirePlumber's configuration in
+# FOLDER leaves Bluetooth out. Its Bluetooth monitor asks systemd-logind for
+# the active seat, and where logind does not run (a container, a chroot)
+# WirePlumber 0.4 then never manages the graph. The tests have no Bluetooth.
+# 0.4 reads the Lua file, 0.5 the other.
+e2e_wireplumber_without_bluetooth() {
+    mkdir -p "$1/bluetooth.lua.d" "$1/wireplumber.conf.d"
+    echo 'bluez_monitor.enabled = false' >"$1/bluetooth.lua.d/80-no-bluetooth.lua"
+    echo 'wireplumber.profiles = { main = { hardware.bluetooth = disabled } }' \
+        >"$1/wireplumber.conf.d/80-no-bluetooth.conf"
+}
 e2e_pipewire_default_sink() { e2e_output_has '^Default Sink: [^@]' pactl info; }
 e2e_start_pipewire() {
     local bus="unix:path=$E2E_TMP/sound-bus" line tool
     for tool in pipewire wireplumber pipewire-pulse dbus-daemon; do
-        command -v "$tool" >/dev/null || { e2e_log "SKIPPED: $tool is not installed"; exit 0; }
+        command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
     done
     local env=(env PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_HOME="$E2E_TMP/sound-config"
         XDG_STATE_HOME="$E2E_TMP/sound-state" XDG_DATA_HOME="$E2E_TMP/sound-data"
         DBUS_SESSION_BUS_ADDRESS="$bus")
     mkdir -p "$E2E_TMP/sound-config" "$E2E_TMP/sound-state" "$E2E_TMP/sound-data"
+    e2e_wireplumber_without_bluetooth "$E2E_TMP/sound-config/wireplumber"
     e2e_spawn dbus-daemon --session --nofork --nopidfile --address="$bus" 2>"$E2E_TMP/sound-bus.log"
     e2e_wait_until 10 "the sound servers' session bus" test -S "$E2E_TMP/sound-bus"
     e2e_spawn "${env[@]}" pipewire 2>"$E2E_TMP/pipewire.log"
@@ -556,6 +580,34 @@ e2e_wait_exit() {
 
 # --- Windows and input --------------------------------------------------------
 
+# e2e_window_id WID: stops the test at once unless WID is a window id, also
+# from within $(...). A wait for a window that timed out leaves an empty id:
+# given that, xwininfo waits for a mouse click that never comes, and xdotool
+# acts on no window and says nothing.
+e2e_window_id() {
+    [[ ${1:-} =~ ^(0x[0-9a-fA-F]+|[0-9]+)$ ]] && return 0
+    e2e_log "FAIL: \"${1:-}\" is not a window id (did a wait for the window fail?)" 2>&$E2E_STDERR
+    ((BASH_SUBSHELL == 0)) || kill -TERM $$
+    e2e_fail "no window id"
+}
+# The tools, as the tests call them, only ever on a window id: xwininfo -id
+# WID, xprop -id WID, xdotool window... WID.
+xwininfo() {
+    [ "${1:-}" != -id ] || e2e_window_id "${2:-}"
+    command xwininfo "$@"
+}
+xprop() {
+    [ "${1:-}" != -id ] || e2e_window_id "${2:-}"
+    command xprop "$@"
+}
+xdotool() {
+    local arg
+    if [[ ${1:-} == window* ]]; then
+        for arg in "${@:2}"; do [[ $arg == -* ]] || { e2e_window_id "$arg"; break; }; done
+    fi
+    command xdotool "$@"
+}
+
 e2e_find_window() {
     # xdotool matches a regular expression; the title is taken literally.
     local pattern
@@ -680,6 +732,7 @@ e2e_no_file_name_titles() {
 # as "left right top bottom" (_NET_FRAME_EXTENTS; "0 0 0 0" without one).
 e2e_frame_extents() {
     local extents
+    e2e_window_id "$1"
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS) || return 1
     if [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
         echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
@@ -724,6 +777,7 @@ e2e_wait_height() {
 # windowactivate has nobody to ask, so the focus is set directly; with one the
 # manager is asked, as a user's click would.
 e2e_focus() {
+    e2e_window_id "$1"
     if [ -n "$E2E_WM" ]; then
         xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
     else

@@ -49,7 +49,7 @@ check "no half-made copies are left" test -z "$(find "$home" -name '.*')"
 # --- the user's own files survive every later start
 printf '22.12.2026 Пример 3 0\r\n' >"$home/Top.top"
 make_wav "$home/Nado.wav" 999
-printf 'свой\r\n' | iconv -t CP1251 >"$home/Пример/Пример.ttt"
+printf 'свой\r\n' | iconv -f UTF-8 -t CP1251 >"$home/Пример/Пример.ttt"
 rm "$home/Пример/собака.wav"
 make_dictionary "$home" Мой кот
 before=$(tree_sums "$home")

@@ -50,8 +50,9 @@ validate_tree() {
 }
 check "appstreamcli validate-tree accepts the installed tree" validate_tree
 
-# --- cpack -G DEB
-(cd "$T/build" && cpack -G DEB >"$T/cpack.log" 2>&1) || { cat "$T/cpack.log"; exit 1; }
+# --- the package, as the README makes it: its target works in a shell with no locale
+env -u LC_ALL -u LC_CTYPE -u LANG cmake --build "$T/build" --target deb >"$T/cpack.log" 2>&1 ||
+    { cat "$T/cpack.log"; exit 1; }
 deb=$T/build/orfelik_2.01_amd64.deb
 check "cpack makes orfelik_2.01_amd64.deb" test -f "$deb"
 echo "packaged in $((SECONDS - started)) s"

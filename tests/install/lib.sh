@@ -5,6 +5,9 @@
 
 set -euo pipefail
 : "${ORFELIK_SOURCE_DIR:?ORFELIK_SOURCE_DIR must name the source tree}"
+# The tools read and write the Cyrillic names in UTF-8, whatever the caller's locale.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 
 T=$(mktemp -d)
 trap 'chmod -R u+w "$T" 2>/dev/null; rm -rf "$T"' EXIT

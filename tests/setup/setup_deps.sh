@@ -86,7 +86,8 @@ building=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libsndfile1-
     libcanberra-dev libpulse-dev libx11-dev qt6-wayland qt6-wayland-dev fonts-dejavu-core
     fonts-liberation)
 testing=(xvfb xauth xdotool openbox fluxbox pulseaudio weston espeak-ng imagemagick clang-format
-    sox locales pipewire pipewire-pulse wireplumber clang lintian sshfs qemu-system-x86)
+    sox locales pipewire pipewire-pulse wireplumber clang lintian sshfs procps qemu-system-x86
+    iproute2)
 
 for package in "${building[@]}"; do
     check "plain: asks for $package" asks_for plain "$package"

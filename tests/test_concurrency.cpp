@@ -838,7 +838,7 @@ private slots:
         QCOMPARE(pupil.exitCode(), 0);
 
         QCOMPARE(LineFile::load(path), (QStringList{"новая строка", "старая строка"}));
-        struct stat saved {};
+        struct stat saved = {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &saved), 0);
         QCOMPARE(int(saved.st_mode & 07777), fileMode);
         QCOMPARE(saved.st_gid, group);

@@ -178,7 +178,7 @@ bool FileLock::held() const
 
 FileLock::Try FileLock::attempt()
 {
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(encoded(lockPath_).constData(), &status) == 0 && !S_ISREG(status.st_mode))
         return lockTheFileItself();
     return create();

@@ -274,7 +274,7 @@ void write(const QString& path, const QList<QByteArray>& parts,
     const QString target =
         !named.isSymLink() ? path
                            : (named.exists() ? named.canonicalFilePath() : named.symLinkTarget());
-    struct stat old {};
+    struct stat old = {};
     const bool existed = ::stat(encoded(target).constData(), &old) == 0;
     const QFileInfo where(target);
     const QString folder = where.absolutePath();

@@ -157,6 +157,8 @@ struct TForm1::Command {
     };
     using Run = void (TForm1::*)();
     using Flag = bool Availability::*;
+    // Where the window keeps a control.
+    template <typename Control> using Kept = Control* TForm1::*;
 
     Kind kind;
     const char* name = "";    // objectName
@@ -168,13 +170,12 @@ struct TForm1::Command {
     Run run = nullptr;        // the command's one handler
     Flag enabledBy = nullptr; // the rule's flag that enables it; none: always enabled
     Run opens = nullptr;      // a menu's opening rule, which its items' keys run first too
-    // Where the window keeps the control.
-    QToolButton* TForm1::*keptButton = nullptr;
-    QAction* TForm1::*keptAction = nullptr;
-    QMenu* TForm1::*keptMenu = nullptr;
+    Kept<QToolButton> keptButton = nullptr;
+    Kept<QAction> keptAction = nullptr;
+    Kept<QMenu> keptMenu = nullptr;
 
     static constexpr Command button(const char* name, int x, const char* glyph, const char* tip,
-                                    Run run, QToolButton* TForm1::*button, Flag enabledBy = nullptr)
+                                    Run run, Kept<QToolButton> button, Flag enabledBy = nullptr)
     {
         return {.kind = Kind::Button,
                 .name = name,
@@ -191,18 +192,18 @@ struct TForm1::Command {
     }
     // An item of the menu bar itself.
     static constexpr Command barItem(const char* name, const char* text, Run run,
-                                     QAction* TForm1::*action)
+                                     Kept<QAction> action)
     {
         return {
             .kind = Kind::BarItem, .name = name, .text = text, .run = run, .keptAction = action};
     }
-    static constexpr Command popup(const char* name, Run opens, QMenu* TForm1::*menu)
+    static constexpr Command popup(const char* name, Run opens, Kept<QMenu> menu)
     {
         return {.kind = Kind::Popup, .name = name, .opens = opens, .keptMenu = menu};
     }
     // An item of the menu or popup above it, and the key that runs it from anywhere.
     static constexpr Command item(const char* name, const char* text, Qt::Key key, Run run,
-                                  QAction* TForm1::*action, Flag enabledBy = nullptr)
+                                  Kept<QAction> action, Flag enabledBy = nullptr)
     {
         Command command = barItem(name, text, run, action);
         command.kind = Kind::Item;

@@ -177,7 +177,7 @@ namespace SpecialFiles {
 // "socket", "char device", "block device", or "" when nothing.
 inline QString kindOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
     switch (status.st_mode & S_IFMT) {

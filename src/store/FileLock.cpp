@@ -266,8 +266,13 @@ void FileLock::takeOver(const QByteArray& seen)
     const QString aside = lockPath_ + ".stale-" + QString::fromLatin1(token_);
     if (::rename(encoded(lockPath_).constData(), encoded(aside).constData()) != 0)
         return;
-    if (readLock(aside).value_or(QByteArray()) != seen)
-        ::link(encoded(aside).constData(), encoded(lockPath_).constData());
+    if (readLock(aside).value_or(QByteArray()) != seen &&
+        ::link(encoded(aside).constData(), encoded(lockPath_).constData()) != 0) {
+        // Not put back: another copy's lock has taken the name since, or the
+        // file system has no hard links. Nothing is lost: the holder of the
+        // lock moved aside asks held() before it commits, finds the lock no
+        // longer its own and starts again under a new one.
+    }
     ::unlink(encoded(aside).constData());
     seenSinceMs_ = -1;
 }

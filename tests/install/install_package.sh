@@ -15,9 +15,13 @@ complete_assets "$T/src/assets"
 
 # A plain release build: what a package holds, without the test build's sanitizers.
 cmake -S "$T/src" -B "$T/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$T/configure.log"
+    -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$T/configure.log" 2>&1 ||
+    { cat "$T/configure.log"; exit 1; }
 cmake --build "$T/build" >"$T/build.log" || { cat "$T/build.log"; exit 1; }
 echo "built in $((SECONDS - started)) s"
+# The README's build is hardened (_FORTIFY_SOURCE), which warns of results left unread.
+no_warning() { ! grep -i -A3 'warning' "$T/configure.log" "$T/build.log"; }
+check "the release build prints no warning" no_warning
 
 # --- cmake --install
 DESTDIR=$T/dest cmake --install "$T/build" >/dev/null

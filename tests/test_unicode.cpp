@@ -409,6 +409,63 @@ private slots:
         QCOMPARE(Form1->terms(), LineFile::decode(afterDelete));
     }
 
+    // A text editor saved the open dictionary in another encoding, with a
+    // line of its own or without: adding or deleting a term keeps the file's
+    // new encoding and every line of the editor's.
+    void anEncodingChangedOnDiskIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");   // as opened
+        QTest::addColumn<QByteArray>("changed"); // as the editor saved it
+        QTest::addColumn<QString>("edit");       // "add" or "delete"
+        QTest::addColumn<QByteArray>("after");
+        const QString read = "кошка\r\nЁлка\r\n";
+        const struct {
+            const char* name;
+            QByteArray (*encode)(const QString&);
+        } encodings[] = {{"Windows-1251", cp1251},
+                         {"UTF-8", utf8},
+                         {"UTF-8 with BOM", [](const QString& text) { return bom + utf8(text); }}};
+        for (const auto& from : encodings) {
+            for (const auto& to : encodings) {
+                if (from.name == to.name)
+                    continue;
+                for (const QString& added : {QString(), QString("мышь\r\n")}) {
+                    const char* lines = added.isEmpty() ? "its lines" : "a line added";
+                    QTest::addRow("%s to %s, %s, a term added", from.name, to.name, lines)
+                        << from.encode(read) << to.encode(read + added) << "add"
+                        << to.encode(read + added + "ёж\r\n");
+                    QTest::addRow("%s to %s, %s, a term deleted", from.name, to.name, lines)
+                        << from.encode(read) << to.encode(read + added) << "delete"
+                        << to.encode("Ёлка\r\n" + added);
+                }
+            }
+        }
+    }
+    void anEncodingChangedOnDiskIsKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, changed);
+        QFETCH(QString, edit);
+        QFETCH(QByteArray, after);
+        recordEachTerm();
+        const QString dictFile =
+            makeDictionary("Слова", bytes, {"кошка.wav", "Ёлка.wav", "мышь.wav"});
+        fx->open(dictFile);
+        QCOMPARE(Form1->terms(), (QStringList{"кошка", "Ёлка"}));
+        ProgramFixture::writeFile(dictFile, changed);
+        if (edit == "add") {
+            fx->script.inputs = {QString("ёж")};
+            Form1->AddTerm->click();
+        } else {
+            clickTerm(0);
+            fx->script.confirms = {true};
+            Form1->EraseTerm->click();
+        }
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(ProgramFixture::readFile(dictFile), after);
+        QCOMPARE(Form1->terms(), LineFile::decode(after));
+    }
+
     // The results log in UTF-8 takes the new row in UTF-8, its BOM kept and
     // its rows as they were; the results window shows the rows' letters.
     void theResultsLogKeepsItsEncoding_data()

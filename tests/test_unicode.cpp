@@ -1,6 +1,8 @@
 #include "TestMain.h"
+#include "support/FileSystemDouble.h"
 #include "support/ProgramFixture.h"
 
+#include "media/SoundData.h"
 #include "store/ResultsLog.h"
 #include "ui/InputBox.h"
 #include "ui/Top.h"
@@ -271,6 +273,66 @@ private slots:
         QVERIFY2(sounds.contains(term + ".wav"), qPrintable(sounds.join(", ")));
         // No second recording of the term under its decomposed name.
         QCOMPARE(sounds.size(), command == "add" ? 2 : 1);
+    }
+
+    // On a file system where the two forms of a name are one entry (APFS,
+    // HFS+, which stores every name decomposed, and network shares of their
+    // files), a new recording replaces the one there under either form, and
+    // the other form's name is that same entry: it is kept, holding the new
+    // take.
+    void aFreshRecordingStaysWhereBothFormsAreOneEntry_data()
+    {
+        QTest::addColumn<QString>("command");  // "add" or "create"
+        QTest::addColumn<bool>("decomposing"); // names stored decomposed
+        QTest::addColumn<QString>("old");      // the earlier recording there, if any
+        const QString composed = "йод.wav", decomposed = "и\u0306од.wav";
+        for (bool decomposing : {false, true}) {
+            const char* kind = decomposing ? "names stored decomposed" : "names kept as made";
+            QTest::addRow("add, %s, no recording before", kind) << "add" << decomposing << "";
+            QTest::addRow("add, %s, one named composed before", kind)
+                << "add" << decomposing << composed;
+            QTest::addRow("add, %s, one named decomposed before", kind)
+                << "add" << decomposing << decomposed;
+            QTest::addRow("create, %s", kind) << "create" << decomposing << "";
+        }
+    }
+    void aFreshRecordingStaysWhereBothFormsAreOneEntry()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, decomposing);
+        QFETCH(QString, old);
+        recordEachTerm();
+        const QString folder = command == "add" ? fx->dictionaries + "/Слова" : fx->home + "/Звери";
+        const FileSystemDouble::FoldingFolder folding(folder, decomposing);
+        constexpr int oldFrames = 12345;
+        if (command == "add") {
+            fx->open(makeDictionary("Слова", cp1251("кот\r\n"), {"кот.wav"}));
+            if (!old.isEmpty()) {
+                ProgramFixture::writeSound(folder + '/' + old, oldFrames);
+                // The double folds: either form names the one entry.
+                QVERIFY(QFileInfo::exists(folder + "/йод.wav"));
+                QVERIFY(QFileInfo::exists(folder + "/и\u0306од.wav"));
+                QCOMPARE(entries(folder).size(), 3);
+            }
+            fx->script.inputs = {QString("йод")};
+            Form1->AddTerm->click();
+        } else {
+            fx->script.inputs = {QString("Звери"), QString("йод"), QString()};
+            Form1->GreateButton->click();
+        }
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(Form1->terms().last(), "йод");
+        QStringList recordings;
+        for (const QString& name : entries(folder)) {
+            if (LineFile::sameLetters(name, "йод.wav"))
+                recordings << name;
+        }
+        QCOMPARE(recordings.size(), 1);
+        if (decomposing)
+            QCOMPARE(recordings.first(), "и\u0306од.wav");
+        const SoundData fresh = SoundData::load(folder + '/' + recordings.first());
+        QVERIFY(fresh.frames() > 0);
+        QVERIFY(fresh.frames() != oldFrames);
     }
 
     // A dictionary named with the same letters as one there, in another

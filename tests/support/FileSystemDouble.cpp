@@ -145,6 +145,17 @@ private:
     std::optional<std::string> folded_;
 };
 
+// The folder's path as the system names it, links resolved; one that is not
+// there yet by its parent's.
+std::string systemPath(const QString& folder)
+{
+    const QFileInfo info(folder);
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty())
+        path = QFileInfo(info.absolutePath()).canonicalFilePath() + '/' + info.fileName();
+    return QFile::encodeName(path).toStdString();
+}
+
 mode_t modeArgument(int flags, va_list arguments)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
@@ -157,7 +168,7 @@ namespace FileSystemDouble {
 FailingWriteBack::FailingWriteBack(const QString& folder, LateFailure where)
 {
     const std::lock_guard lock(stateMutex);
-    failingFolder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()).toStdString() + '/';
+    failingFolder = systemPath(folder) + '/';
     failingWhere = where;
     failedCalls = 0;
     failing = true;
@@ -177,7 +188,7 @@ int FailingWriteBack::failures()
 FoldingFolder::FoldingFolder(const QString& folder, bool decomposing)
 {
     const std::lock_guard lock(stateMutex);
-    foldingFolder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()).toStdString();
+    foldingFolder = systemPath(folder);
     foldingDecomposes = decomposing;
     folding = true;
 }

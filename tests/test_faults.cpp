@@ -222,6 +222,8 @@ private slots:
         using FileSystemDouble::LateFailure;
         QTest::addColumn<QString>("save");
         QTest::addColumn<LateFailure>("where");
+        // The file written in place, in a folder that takes no new files.
+        QTest::addColumn<bool>("inPlace");
         const std::pair<LateFailure, const char*> calls[] = {
             {LateFailure::Sync, "the sync fails"},
             {LateFailure::Close, "the close fails"},
@@ -229,24 +231,38 @@ private slots:
         for (const char* save : {"adding a term", "deleting a term", "a result",
                                  "clearing the results", "a wrong try", "a recording"}) {
             for (const auto& [where, call] : calls)
-                QTest::addRow("%s, %s", save, call) << QString(save) << where;
+                QTest::addRow("%s, %s", save, call) << QString(save) << where << false;
+        }
+        for (const char* save : {"adding a term", "a result"}) {
+            for (const auto& [where, call] : calls)
+                QTest::addRow("%s in place, %s", save, call) << QString(save) << where << true;
         }
     }
     void aWriteThatOnlyItsSyncOrCloseReports()
     {
         QFETCH(QString, save);
         QFETCH(FileSystemDouble::LateFailure, where);
+        QFETCH(bool, inPlace);
+        if (inPlace)
+            RUN_AS_NOBODY_WHEN_ROOT();
         const QString dictFolder = QFileInfo(smallDict).path();
         const QString record = ErrorRecord::pathFor(smallDict);
         ProgramFixture::writeFile(record,
                                   Files::cp1251("2024-02-01 10:00\tПётр\tкошка\tкошко\r\n"));
         fx->open(smallDict);
         const bool inHome = save == "a result" || save == "clearing the results";
+        const QString folder = inHome ? fx->home : dictFolder;
         auto before = snapshot(fx->root.path());
         QStringList expected;
         QString changed; // the one file the command changes on its own, relative to the root
+        if (inPlace) {
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            // What a file written in place holds then is the server's to tell.
+            changed =
+                QDir(fx->root.path()).relativeFilePath(inHome ? fx->home + "/Top.top" : smallDict);
+        }
         {
-            FileSystemDouble::FailingWriteBack failing(inHome ? fx->home : dictFolder, where);
+            FileSystemDouble::FailingWriteBack failing(folder, where);
             if (save == "adding a term") {
                 fx->script.inputs = {QString("мышка")};
                 Form1->AddTerm->click();
@@ -295,6 +311,8 @@ private slots:
             }
             QVERIFY(FileSystemDouble::FailingWriteBack::failures() > 0);
         }
+        if (inPlace)
+            QFile::setPermissions(folder, QFile::permissions(fx->root.path()));
         QCOMPARE(errors(), expected);
         auto after = snapshot(fx->root.path());
         if (!changed.isEmpty()) {

@@ -35,8 +35,8 @@ public:
 // composed, or и + combining breve) is the one entry there is, whichever form
 // the call names it in. A new entry keeps the form it was made with, or with
 // decomposing every new name is stored decomposed, as HFS+ stores them.
-// Names of the folder's own folders are taken as they are. The folder need
-// not be there yet.
+// Only the folder's own entries fold, not those of the folders in it. The
+// folder need not be there yet.
 class FoldingFolder {
 public:
     explicit FoldingFolder(const QString& folder, bool decomposing = false);

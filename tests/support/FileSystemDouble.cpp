@@ -59,7 +59,7 @@ bool failsWriteBack(int fd, bool closing)
     if (!failing.load())
         return false;
     const int flags = ::fcntl(fd, F_GETFL);
-    struct stat status {};
+    struct stat status = {};
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fstat(fd, &status) != 0 ||
         !S_ISREG(status.st_mode))
         return false;

@@ -59,7 +59,8 @@ void keepListToShownFolder(QFileDialog& dialog)
 
 // Once the folder is read, the list's size, type and date columns are as
 // wide as what they show (in Russian "46 байт", "Текстовый документ" and the
-// date were cut), and the dialog as much wider, so the names keep their room.
+// date were cut), and the dialog as much wider (and centred again), so the
+// names keep their room.
 void fitColumnsToContents(QFileDialog& dialog)
 {
     auto* view = dialog.findChild<QTreeView*>("treeView");
@@ -81,6 +82,7 @@ void fitColumnsToContents(QFileDialog& dialog)
         const QScreen* screen = dialog.screen();
         const int room = screen ? screen->availableGeometry().width() : QWIDGETSIZE_MAX;
         dialog.resize(std::min(dialog.width() + grown, room), dialog.height());
+        centreOnScreen(&dialog);
     });
 }
 
@@ -144,6 +146,11 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
     keepListToShownFolder(dialog);
     fitColumnsToContents(dialog);
     keepWithMainWindow(&dialog);
+    // Centred as the boxes are. Qt would centre it on the collapsed main
+    // window, counting no frame, which put its title bar above the screen.
+    dialog.winId();
+    centreOnScreen(&dialog);
+    refitOnceFramed(&dialog, [&dialog] { centreOnScreen(&dialog); });
     // Only what the program tells it: Qt would otherwise open the folder where
     // the last dialog was left.
     if (initialPath.isEmpty()) {

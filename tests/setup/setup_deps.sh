@@ -144,6 +144,28 @@ check "pulseaudio installed: still asks for the rest" asks_for pulseaudio xvfb
 check "all there: succeeds without sudo" succeeded ready
 check "all there: asks nothing" asked_nothing ready
 
+# Every package scripts/deps asks for on a bare machine, with --test and the
+# SMB class's too, is named (in backquotes) in a row of the README's tables of
+# dependencies; a name there may be a pattern (libclang-rt-*-dev).
+m=$T/test
+env -i PATH="$m/bin" ORFELIK_SYSTEM_ROOT="$m/root" LOG="$T/all.log" FAKE_UID=0 INSTALLED= \
+    LOCALES=ru_RU.utf8 ORFELIK_NETWORK_VM=1 "$BASH" "$ORFELIK_SOURCE_DIR/scripts/deps" --test >/dev/null
+mapfile -t named < <(sed -n '/^## Dependencies/,/^## /{/^|/p}' "$ORFELIK_SOURCE_DIR/README.md" |
+    cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`')
+unnamed() {
+    local package name found=()
+    for package in $(grep '^apt-get install ' "$T/all.log" | tr ' ' '\n' | grep -v '^-' | tail -n +3); do
+        for name in "${named[@]}"; do
+            # shellcheck disable=SC2053 # the name may be a pattern
+            [[ $package == $name ]] && continue 2
+        done
+        found+=("$package")
+    done
+    ((${#found[@]} == 0)) || { echo "not in the README's tables: ${found[*]}"; return 1; }
+}
+check "the README names every package scripts/deps installs" unnamed
+check "... among them the SMB class's" grep -q ' samba ' "$T/all.log"
+
 # The scripts that start with scripts/deps, each in a copy of the tree whose
 # scripts/deps writes down its arguments and stops the script there.
 tree=$T/tree

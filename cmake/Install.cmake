@@ -1,4 +1,4 @@
-# Installing Орфелик as a desktop program, and its Debian package (cpack -G DEB).
+# Installing Орфелик as a desktop program, and its Debian package (the target deb, cpack -G DEB).
 #
 #   bin/orfelik                     the launcher: prepares the home folder, starts the program
 #   libexec/orfelik/orfelik         the program itself

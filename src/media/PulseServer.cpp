@@ -33,16 +33,24 @@ void onServerInfo(pa_context*, const pa_server_info* info, void* user)
         answer->server = PulseServer::Complete;
 }
 
-// The caller's callback, for the call that stands in for libpulse's.
+// The caller's callback, for the call that stands in for libpulse's. It
+// lives as long as the operation: an operation cancelled (its context
+// disconnected before the answer came) never calls back, only its state
+// changes.
 struct ServerInfoCall {
     pa_server_info_cb_t callback;
     void* user;
 };
 
+void forgetWhenOver(pa_operation* operation, void* user)
+{
+    if (pa_operation_get_state(operation) != PA_OPERATION_RUNNING)
+        delete static_cast<ServerInfoCall*>(user);
+}
+
 void withNamesFilledIn(pa_context* context, const pa_server_info* info, void* user)
 {
     const ServerInfoCall call = *static_cast<ServerInfoCall*>(user);
-    delete static_cast<ServerInfoCall*>(user);
     if (!info) {
         call.callback(context, info, call.user);
         return;
@@ -74,8 +82,11 @@ extern "C" pa_operation* pa_context_get_server_info(pa_context* context,
         return libpulse(context, callback, user);
     auto* call = new ServerInfoCall{callback, user};
     pa_operation* operation = libpulse(context, withNamesFilledIn, call);
-    if (!operation)
+    if (!operation) {
         delete call;
+        return nullptr;
+    }
+    pa_operation_set_state_callback(operation, forgetWhenOver, call);
     return operation;
 }
 

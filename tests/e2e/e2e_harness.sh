@@ -15,7 +15,8 @@ lib="$(dirname "$0")/lib.sh"
 while IFS= read -r call; do
     [ -n "$call" ] || continue
     status=0
-    output=$(TMPDIR=$E2E_TMP timeout $((10 * E2E_SLOWDOWN)) bash -c 'source "$1"; export DISPLAY=$2; eval "$3"; echo "went on"' \
+    output=$(TMPDIR=$E2E_TMP timeout $((10 * E2E_SLOWDOWN)) \
+        bash -c 'source "$1"; export DISPLAY=$2; eval "$3"; echo "went on"' \
         empty-id "$lib" "$DISPLAY" "$call" 2>&1) || status=$?
     ((status != 0 && status != 124)) && [[ $output != *"went on"* ]] ||
         e2e_fail "with an empty window id, \"$call\" gave status $status: $output"

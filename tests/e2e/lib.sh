@@ -362,9 +362,6 @@ e2e_start_pulseaudio() {
     E2E_SOUND_SERVER=PulseAudio
 }
 
-# PipeWire, WirePlumber and pipewire-pulse with their sockets in the test's
-# runtime folder and their state and configuration in its own folders.
-# WirePlumber needs a session bus: a private one, which only these three see.
 # e2e_wireplumber_without_bluetooth FOLDER: WirePlumber's configuration in
 # FOLDER leaves Bluetooth out. Its Bluetooth monitor asks systemd-logind for
 # the active seat, and where logind does not run (a container, a chroot)
@@ -376,6 +373,10 @@ e2e_wireplumber_without_bluetooth() {
     echo 'wireplumber.profiles = { main = { hardware.bluetooth = disabled } }' \
         >"$1/wireplumber.conf.d/80-no-bluetooth.conf"
 }
+
+# PipeWire, WirePlumber and pipewire-pulse with their sockets in the test's
+# runtime folder and their state and configuration in its own folders.
+# WirePlumber needs a session bus: a private one, which only these three see.
 e2e_pipewire_default_sink() { e2e_output_has '^Default Sink: [^@]' pactl info; }
 e2e_start_pipewire() {
     local bus="unix:path=$E2E_TMP/sound-bus" line tool
@@ -732,7 +733,6 @@ e2e_no_file_name_titles() {
 # as "left right top bottom" (_NET_FRAME_EXTENTS; "0 0 0 0" without one).
 e2e_frame_extents() {
     local extents
-    e2e_window_id "$1"
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS) || return 1
     if [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
         echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
@@ -777,7 +777,6 @@ e2e_wait_height() {
 # windowactivate has nobody to ask, so the focus is set directly; with one the
 # manager is asked, as a user's click would.
 e2e_focus() {
-    e2e_window_id "$1"
     if [ -n "$E2E_WM" ]; then
         xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
     else

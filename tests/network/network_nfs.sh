@@ -24,6 +24,9 @@
 # tests/network/network_smb.sh runs the same class on SMB through this script
 # (CLASS_SERVER names the server's file, CLASS_KIND what it serves).
 set -euo pipefail
+# The tools' messages and the Cyrillic names read alike whatever the caller's locale.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath -- "${1:?usage: network_nfs.sh PROGRAM DRIVER}")
 driver=$(realpath -- "${2:?usage: network_nfs.sh PROGRAM DRIVER}")

@@ -17,6 +17,9 @@
 # runs the same cases on a local folder.
 # Exit 77 (skipped) when sshd, sshfs or FUSE cannot run here.
 set -uo pipefail
+# The tools' messages and the Cyrillic names read alike whatever the caller's locale.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 
 driver=$(realpath "${1:?the test_concurrency program}")
 shift

@@ -9,8 +9,13 @@
 # buttons are used: About's close box closes it, the main window moves by its
 # title and its minimize box minimizes it. Only the frame of the window that
 # has the keyboard is drawn active.
+#
+# Built with another Qt than 6.4 the program has no frames of its own, and
+# Qt draws its own (E2E_WAYLAND_FRAMES=qt, from the build): their buttons are
+# Qt's, in Qt's places, and are not looked for. All else is checked alike.
 source "$(dirname "$0")/lib.sh"
 program=$1
+frames=${E2E_WAYLAND_FRAMES:-own}
 
 command -v weston >/dev/null || { e2e_log "SKIPPED: weston is not installed"; exit 0; }
 e2e_start_desktop
@@ -106,6 +111,10 @@ bar_colour() {
 has_buttons() {
     local title=$1 geometry=$2 shows deadline=$((SECONDS + 5))
     shift 2
+    if [ "$frames" = qt ]; then
+        e2e_log "$title shows Qt's own frame; the program's would have buttons [$*]"
+        return 0
+    fi
     until shows=$(buttons "$geometry") && [ "$shows" = "$*" ]; do
         ((SECONDS < deadline)) || e2e_fail "$title shows buttons [$shows] on Wayland, not [$*]"
         sleep 0.5

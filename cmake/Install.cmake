@@ -98,16 +98,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6svg6")
-# The SVG image plugin that draws About's picture: in libqt6svg6 on Debian 12,
+# The SVG icon engine that draws About's picture: in libqt6svg6 on Debian 12,
 # in a package of its own (qt6-svg-plugins) from Debian 13 on. Whichever
 # package holds it here is depended on.
-if(TARGET Qt6::QSvgPlugin)
-    get_target_property(svg_plugin Qt6::QSvgPlugin LOCATION)
+if(TARGET Qt6::QSvgIconPlugin)
+    get_target_property(svg_plugin Qt6::QSvgIconPlugin LOCATION)
     execute_process(COMMAND dpkg-query --search ${svg_plugin}
         OUTPUT_VARIABLE svg_plugin_owner RESULT_VARIABLE svg_plugin_unowned ERROR_QUIET)
     string(REGEX REPLACE "[:,].*" "" svg_plugin_owner "${svg_plugin_owner}")
     if(svg_plugin_unowned)
-        message(WARNING "No package holds Qt's SVG image plugin ${svg_plugin}: the package "
+        message(WARNING "No package holds Qt's SVG icon engine ${svg_plugin}: the package "
             "would show About without its picture (scripts/deps installs the plugin)")
     elseif(NOT svg_plugin_owner STREQUAL "libqt6svg6")
         string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${svg_plugin_owner}")

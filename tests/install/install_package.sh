@@ -77,10 +77,10 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6
     libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins libqt6waylandclient6; do
     check "depends on $package" grep -qxE "$package(t64)?" "$T/depends"
 done
-# About's picture: the package that holds Qt's SVG image plugin here
+# About's picture: the package that holds Qt's SVG icon engine here
 # (libqt6svg6 on Debian 12, qt6-svg-plugins on Debian 13).
-svg_plugins=$(dpkg-query --search '*/qt6/plugins/imageformats/libqsvg.so' | sed 's/[:,].*//')
-check "depends on $svg_plugins, which holds the SVG image plugin" grep -qx "$svg_plugins" "$T/depends"
+svg_plugins=$(dpkg-query --search '*/qt6/plugins/iconengines/libqsvgicon.so' | sed 's/[:,].*//')
+check "depends on $svg_plugins, which holds the SVG icon engine" grep -qx "$svg_plugins" "$T/depends"
 check "depends on no sanitizer runtime" test -z "$(grep -E 'asan|ubsan' "$T/depends")"
 check "names no package twice in Depends" \
     test "$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | uniq -d)" = ""

@@ -206,7 +206,9 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
         return;
     const auto id = xcb_window_t(window->winId());
     // A manager that answered the request for this window's frame is held to
-    // its answer: refit only when the frame it draws differs.
+    // its answer, and to the place the window was put: refit only when the
+    // frame it draws differs, or it placed the window elsewhere (fluxbox of
+    // Debian 13 does both).
     std::optional<QMargins> answered;
     if (manager != silentManager &&
         managerSupports(connection, screen->root, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"))) {
@@ -221,10 +223,11 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
     auto* poll = new QTimer(window);
     poll->setInterval(5);
     const QDeadlineTimer deadline(2000);
+    const QRect put = window->geometry();
     QObject::connect(poll, &QTimer::timeout, window, [=] {
         const std::optional<QMargins> drawn =
             isMapped(connection, id) ? frameExtents(connection, id) : std::nullopt;
-        const bool refitting = drawn && drawn != answered;
+        const bool refitting = drawn && (drawn != answered || window->geometry() != put);
         if (refitting || deadline.hasExpired()) {
             poll->stop();
             poll->deleteLater();

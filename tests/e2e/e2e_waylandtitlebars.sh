@@ -11,8 +11,11 @@
 # has the keyboard is drawn active.
 #
 # Built with another Qt than 6.4 the program has no frames of its own, and
-# Qt draws its own (E2E_WAYLAND_FRAMES=qt, from the build): their buttons are
-# Qt's, in Qt's places, and are not looked for. All else is checked alike.
+# Qt draws its own (E2E_WAYLAND_FRAMES=qt, from the build): minimize,
+# maximize and close on every window, 23 pixels apart, an active frame drawn
+# as an inactive one. Their buttons and colours are not looked for there;
+# About still closes by its close box and the main window moves by its
+# title and minimizes by Qt's minimize box.
 source "$(dirname "$0")/lib.sh"
 program=$1
 frames=${E2E_WAYLAND_FRAMES:-own}
@@ -199,6 +202,10 @@ active=$(bar_colour "$main")
 # has_the_keyboard WINDOW NAME: WINDOW's frame, and not the main window's, is
 # drawn active.
 has_the_keyboard() {
+    if [ "$frames" = qt ]; then
+        e2e_log "$2 has Qt's own frame, drawn alike active or not"
+        return 0
+    fi
     drawn_active() { [ "$(bar_colour "$1")" = "$active" ] && [ "$(bar_colour "$main")" != "$active" ]; }
     e2e_wait_until 5 "$2's frame drawn active and the main window's inactive" drawn_active "$1"
     e2e_log "$2's frame is drawn active, the main window's inactive"
@@ -279,7 +286,11 @@ at_moved() { [ "$(views "Орфелик")" = "$moved" ]; }
 e2e_wait_until 10 "the main window to move by its title from $left,$top to $moved" at_moved
 e2e_log "the main window moved by its title"
 read -r left top right bottom <<<"$moved"
-point $((right - 41)) $((top + 13))
+if [ "$frames" = qt ]; then
+    point $((right - 63)) $((top + 13))
+else
+    point $((right - 41)) $((top + 13))
+fi
 xdotool click 1
 wait_no_view "Орфелик"
 e2e_log "the main window's minimize box minimized it"

@@ -206,12 +206,16 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
         return;
     const auto id = xcb_window_t(window->winId());
     // A manager that answered the request for this window's frame is held to
-    // its answer, and to the place the window was put: refit only when the
-    // frame it draws differs, or it placed the window elsewhere (fluxbox of
-    // Debian 13 does both).
+    // its answer, and any manager to the place the window was put, for the
+    // poll's time: refit whenever the frame it draws or the window's place
+    // changes. fluxbox of Debian 13 does both, one after the other, and its
+    // answer may come too late for the request and then stands for a moment
+    // as the drawn frame.
     std::optional<QMargins> answered;
-    if (manager != silentManager &&
-        managerSupports(connection, screen->root, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"))) {
+    const bool answers =
+        manager != silentManager &&
+        managerSupports(connection, screen->root, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"));
+    if (answers) {
         const auto found = answeredFrames.find(id);
         if (found == answeredFrames.end())
             return;
@@ -223,18 +227,21 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
     auto* poll = new QTimer(window);
     poll->setInterval(5);
     const QDeadlineTimer deadline(2000);
-    const QRect put = window->geometry();
-    QObject::connect(poll, &QTimer::timeout, window, [=] {
-        const std::optional<QMargins> drawn =
-            isMapped(connection, id) ? frameExtents(connection, id) : std::nullopt;
-        const bool refitting = drawn && (drawn != answered || window->geometry() != put);
-        if (refitting || deadline.hasExpired()) {
-            poll->stop();
-            poll->deleteLater();
-        }
-        if (refitting)
-            refit();
-    });
+    QObject::connect(
+        poll, &QTimer::timeout, window, [=, seen = answered, put = window->geometry()]() mutable {
+            const std::optional<QMargins> drawn =
+                isMapped(connection, id) ? frameExtents(connection, id) : std::nullopt;
+            const bool refitting = drawn && (drawn != seen || window->geometry() != put);
+            if (refitting) {
+                seen = drawn;
+                refit();
+                put = window->geometry();
+            }
+            if (deadline.hasExpired()) {
+                poll->stop();
+                poll->deleteLater();
+            }
+        });
     poll->start();
 #else
     (void)window;

@@ -257,7 +257,12 @@ e2e_wayland_type() {
         e2e_wait_until 30 "\"$text\" typed into the field" e2e__field_typed "$from" "${#text}"
         sleep 0.5
         if ! e2e__field_holds_as_much "$from" "${#text}"; then
-            e2e_log "the field's text is no longer told (Qt 6.8 under a completer's popup): \"$text\" typed once"
+            # Unseen, a key typed while the popup takes the keyboard may go
+            # astray: typed over once more, slowly; the caller's next step
+            # shows whether the field held it.
+            e2e_log "the field's text is no longer told (Qt 6.8 under a completer's popup): \"$text\" typed slowly"
+            xdotool key ctrl+a
+            xdotool type --delay 200 "$text"
             return 0
         fi
         now=$(e2e__field_text "$from")

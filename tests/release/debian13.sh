@@ -54,7 +54,7 @@ if [ ! -f "$root/ready" ]; then
     trap 'rm -rf "$work"' EXIT
     /usr/lib/apt/apt-helper download-file "$mirror/dists/trixie/InRelease" "$work/InRelease" \
         >"$work/probe.log" 2>&1 </dev/null ||
-        skip "no answer from the Debian mirror $mirror: $(tail -n 1 "$work/probe.log")"
+        skip "no answer from the Debian mirror $mirror:$(grep -A1 '^Err' "$work/probe.log" | tail -n 1)"
     say "making the Debian 13 root in $root"
     rm -rf "$root"
     mkdir -p "$cache"

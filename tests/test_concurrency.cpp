@@ -19,8 +19,10 @@
 #include <QThread>
 #include <QToolButton>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -743,10 +745,14 @@ private slots:
             QDeadlineTimer limit(60000);
             while (!writing() && !limit.hasExpired()) {
             }
-            QCOMPARE(::kill(pid_t(writer.processId()), SIGSTOP), 0);
-            if (writing() && QFileInfo::exists(lockFile))
+            // A writer that ended may be gone already, not even a zombie
+            // (Qt 6.8 reaps its children at once): no process to stop.
+            const bool stopped = ::kill(pid_t(writer.processId()), SIGSTOP) == 0;
+            QVERIFY2(stopped || errno == ESRCH, std::strerror(errno));
+            if (stopped && writing() && QFileInfo::exists(lockFile))
                 break;
-            ::kill(pid_t(writer.processId()), SIGCONT);
+            if (stopped)
+                ::kill(pid_t(writer.processId()), SIGCONT);
             QVERIFY(writer.waitForFinished(60000));
         }
 

@@ -417,6 +417,21 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // About's picture is drawn from its SVG: where Qt's SVG plugins are
+    // missing (Debian 13 ships them apart, in qt6-svg-plugins) it is blank.
+    void aboutShowsItsPicture()
+    {
+        TAboutBox about;
+        const QImage picture = about.ProgramIcon->pixmap().toImage();
+        QVERIFY(!picture.isNull());
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 0;
+        QVERIFY2(drawn > picture.width() * picture.height() / 4,
+                 qPrintable(QString("%1 pixels drawn").arg(drawn)));
+    }
+
     void errorBoxTitle_data()
     {
         QTest::addColumn<QString>("file");

@@ -78,14 +78,19 @@ check "control: a description" test -n "$(field Description | sed -n 2p)"
 # Depends as a list of package names, without versions.
 field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sed '/^$/d' | sort -u >"$T/depends"
 # Debian 13 renamed some libraries for its 64-bit time_t (libqt6core6t64).
+# Qt's Wayland client library is linked only for the program's own Wayland
+# frames, which a build with Qt 6.4 alone has (README).
+wayland=
+needed=$(readelf -d "$T/dest/usr/libexec/orfelik/orfelik")
+if [[ $needed == *libQt6WaylandClient* ]]; then wayland=libqt6waylandclient6; fi
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 \
-    libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins libqt6waylandclient6; do
-    check "depends on $package" grep -qxE "$package(t64)?" "$T/depends"
+    libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins $wayland; do
+    check "depends on $package" grep -qxE "${package//+/\\+}(t64)?" "$T/depends"
 done
-# About's picture: the package that holds Qt's SVG image plugin here
+# About's picture: the package that holds Qt's SVG icon engine here
 # (libqt6svg6 on Debian 12, qt6-svg-plugins on Debian 13).
-svg_plugins=$(dpkg-query --search '*/qt6/plugins/imageformats/libqsvg.so' | sed 's/[:,].*//')
-check "depends on $svg_plugins, which holds the SVG image plugin" grep -qx "$svg_plugins" "$T/depends"
+svg_plugins=$(dpkg-query --search '*/qt6/plugins/iconengines/libqsvgicon.so' | sed 's/[:,].*//')
+check "depends on $svg_plugins, which holds the SVG icon engine" grep -qx "$svg_plugins" "$T/depends"
 check "depends on no sanitizer runtime" test -z "$(grep -E 'asan|ubsan' "$T/depends")"
 check "names no package twice in Depends" \
     test "$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | uniq -d)" = ""

@@ -41,8 +41,8 @@ inline int runCopy(int argc, char** argv, Work work)
 }
 
 // What the copy with that process id has done so far, as the system counts
-// it: its processor time and its reads and writes; empty once it has ended
-// (whether or not it is still there to be reaped).
+// it: its state, its processor time and its reads and writes; empty once it
+// has ended (whether or not it is still there to be reaped).
 inline QByteArray activityOf(qint64 pid)
 {
     QFile stat(QString("/proc/%1/stat").arg(pid));
@@ -55,7 +55,7 @@ inline QByteArray activityOf(qint64 pid)
     if (fields.size() < 13 || fields[0] == "Z" || fields[0] == "X")
         return {};
     QFile io(QString("/proc/%1/io").arg(pid));
-    return fields[11] + ' ' + fields[12] + ' ' +
+    return fields[0] + ' ' + fields[11] + ' ' + fields[12] + ' ' +
            (io.open(QIODevice::ReadOnly) ? io.readAll() : QByteArray());
 }
 
@@ -74,7 +74,8 @@ enum class Waited { done, ended, stuck };
 // Waits, looking every pollMs, until done() holds while the copy with that
 // process id runs. A busy machine slows a copy down without end, so the
 // wait has no deadline as such: it gives up only on a copy that did nothing
-// at all (no processor time, no reads or writes) for idleMs.
+// at all (no processor time, no reads or writes, no wait for the disk) for
+// idleMs.
 inline Waited waitWhileBusy(qint64 pid, const std::function<bool()>& done, int pollMs = 10,
                             int idleMs = 60000)
 {
@@ -86,7 +87,7 @@ inline Waited waitWhileBusy(qint64 pid, const std::function<bool()>& done, int p
         const QByteArray now = activityOf(pid);
         if (now.isEmpty())
             return done() ? Waited::done : Waited::ended;
-        if (now != seen) {
+        if (now != seen || now.startsWith('D')) {
             seen = now;
             idle.setRemainingTime(idleMs);
         } else if (idle.hasExpired()) {
@@ -103,8 +104,8 @@ inline Waited waitWhileBusy(qint64 pid, const std::function<bool()>& done, int p
 inline bool waitForEnd(QProcess& copy)
 {
     const qint64 pid = copy.processId();
-    if (pid > 0 && waitWhileBusy(
-                       pid, [] { return false; }, 50) == Waited::stuck)
+    const auto never = [] { return false; };
+    if (pid > 0 && waitWhileBusy(pid, never, 50) == Waited::stuck)
         return false;
     copy.waitForFinished(60000);
     return copy.state() == QProcess::NotRunning;

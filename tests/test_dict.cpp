@@ -107,7 +107,10 @@ private slots:
     {
         QCOMPARE(form->HomeDir, QDir::currentPath());
         QVERIFY(!form->expanded());
-        QCOMPARE(form->centralWidget()->height(), 34);
+        // Under a frame (the offscreen platform draws one) the window starts at
+        // its collapsed outer height; its toolbar shows whole.
+        QCOMPARE(form->frameGeometry().height(), 76);
+        QCOMPARE(form->findChild<QFrame*>("Panel1")->height(), 33);
         QVERIFY(form->OpenSpeed->hasFocus());
         QVERIFY(!form->N13->isEnabled());
         QVERIFY(!form->AddTerm->isEnabled());

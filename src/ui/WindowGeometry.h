@@ -58,6 +58,11 @@ void placeOnScreen(QWidget* window, QPoint topLeft);
 // Moves window so that its frame's top left corner is at topLeft.
 void moveOuter(QWidget* window, QPoint topLeft);
 
+// Where the frame of the shown window has its top left corner on the screen,
+// as the window system has it now (on X11 asked of the server, not taken from
+// Qt's last notice of a move, which may be out of date).
+QPoint outerPlace(const QWidget* window);
+
 // Takes back a maximized or full-screen state the window manager gave window
 // although the program never asks for one; the window gets its own size back.
 // On X11 it waits a moment for the manager to have done so, so that the frame

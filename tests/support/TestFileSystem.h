@@ -44,7 +44,9 @@ public:
             return;
         }
         server_.waitForFinished(int(deadline.remainingTime()));
-        const QString said = QString::fromLocal8Bit(server_.readAllStandardError()).trimmed();
+        // fusermount3 and libfuse may each say it: the first line.
+        const QString said =
+            QString::fromLocal8Bit(server_.readAllStandardError()).trimmed().section('\n', 0, 0);
         if (server_.state() == QProcess::NotRunning && server_.exitCode() == 77)
             unavailable_ = "FUSE cannot mount here: " + said;
         else

@@ -458,7 +458,7 @@ int main(int argc, char** argv)
         ::fuse_destroy(system);
         return cannotMount;
     }
-    if (settings.plainRoot && !dropOverrides()) {
+    if (settings.plainRoot && ::geteuid() == 0 && !dropOverrides()) {
         std::fprintf(stderr, "orfelik_testfs: cannot drop root's overrides: %s\n",
                      std::strerror(errno));
         ::fuse_unmount(system);

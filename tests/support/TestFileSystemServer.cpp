@@ -442,8 +442,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orfelik_testfs: %s: %s\n", mountPoint, std::strerror(errno));
         return 1;
     }
-    // auto_unmount mounts through fusermount3, which opens /dev/fuse where
-    // only root may (it is setuid root), and unmounts should this process die.
+    // auto_unmount: a fusermount3 of its own unmounts should this process
+    // die, so that a crash leaves no mount behind.
     char program[] = "orfelik_testfs";
     char option[] = "-o";
     char mountOptions[] = "auto_unmount,fsname=orfelik_testfs,subtype=orfelik_testfs";

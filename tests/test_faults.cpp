@@ -310,6 +310,10 @@ private slots:
                          << "Cannot create file " + smallDict + ".";
             }
             QVERIFY(failing.failures() > 0);
+            // Written in place: the file itself took the writes that failed.
+            if (inPlace)
+                QVERIFY2(failing.failedFiles().contains(QFileInfo(changed).fileName()),
+                         qPrintable(failing.failedFiles().join(", ")));
         }
         if (inPlace)
             QFile::setPermissions(folder, QFile::permissions(fx->root.path()));

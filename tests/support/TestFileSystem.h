@@ -145,6 +145,14 @@ public:
 
     // How many calls have failed so far.
     int failures() { return int(said().size()); }
+    // The files whose calls failed, by their paths in the folder.
+    QStringList failedFiles()
+    {
+        QStringList files;
+        for (const QByteArray& line : said()) // "failed CALL PATH"
+            files << QString::fromUtf8(line.trimmed()).section(' ', 2);
+        return files;
+    }
 };
 
 // While it lives, folder folds the Unicode forms of its names, as APFS and

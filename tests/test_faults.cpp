@@ -1,7 +1,7 @@
 #include "TestMain.h"
-#include "support/FileSystemDouble.h"
 #include "support/Files.h"
 #include "support/ProgramFixture.h"
+#include "support/TestFileSystem.h"
 
 #include "media/SoundData.h"
 #include "media/SoundPlayer.h"
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <utility>
 
-Q_DECLARE_METATYPE(FileSystemDouble::LateFailure)
+Q_DECLARE_METATYPE(TestFileSystem::LateFailure)
 
 // Faults of the disk and of the files under the program's feet: each leaves
 // every file as it was, says what failed, and the program goes on working.
@@ -219,7 +219,7 @@ private slots:
     // file. The save fails and says so, and every file is kept as it was.
     void aWriteThatOnlyItsSyncOrCloseReports_data()
     {
-        using FileSystemDouble::LateFailure;
+        using TestFileSystem::LateFailure;
         QTest::addColumn<QString>("save");
         QTest::addColumn<LateFailure>("where");
         // The file written in place, in a folder that takes no new files.
@@ -241,10 +241,8 @@ private slots:
     void aWriteThatOnlyItsSyncOrCloseReports()
     {
         QFETCH(QString, save);
-        QFETCH(FileSystemDouble::LateFailure, where);
+        QFETCH(TestFileSystem::LateFailure, where);
         QFETCH(bool, inPlace);
-        if (inPlace)
-            RUN_AS_NOBODY_WHEN_ROOT();
         const QString dictFolder = QFileInfo(smallDict).path();
         const QString record = ErrorRecord::pathFor(smallDict);
         ProgramFixture::writeFile(record,
@@ -255,14 +253,16 @@ private slots:
         auto before = snapshot(fx->root.path());
         QStringList expected;
         QString changed; // the one file the command changes on its own, relative to the root
-        if (inPlace) {
-            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            // What a file written in place holds then is the server's to tell.
-            changed =
-                QDir(fx->root.path()).relativeFilePath(inHome ? fx->home + "/Top.top" : smallDict);
-        }
         {
-            FileSystemDouble::FailingWriteBack failing(folder, where);
+            TestFileSystem::FailingWriteBack failing(folder, where);
+            SKIP_UNLESS_MOUNTED(failing);
+            if (inPlace) {
+                QVERIFY(
+                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                // What a file written in place holds then is the server's to tell.
+                changed = QDir(fx->root.path())
+                              .relativeFilePath(inHome ? fx->home + "/Top.top" : smallDict);
+            }
             if (save == "adding a term") {
                 fx->script.inputs = {QString("мышка")};
                 Form1->AddTerm->click();
@@ -309,7 +309,11 @@ private slots:
                                 "/собака.wav: " + QString::fromLocal8Bit(std::strerror(EIO)) + "."
                          << "Cannot create file " + smallDict + ".";
             }
-            QVERIFY(FileSystemDouble::FailingWriteBack::failures() > 0);
+            QVERIFY(failing.failures() > 0);
+            // Written in place: the file itself took the writes that failed.
+            if (inPlace)
+                QVERIFY2(failing.failedFiles().contains(QFileInfo(changed).fileName()),
+                         qPrintable(failing.failedFiles().join(", ")));
         }
         if (inPlace)
             QFile::setPermissions(folder, QFile::permissions(fx->root.path()));

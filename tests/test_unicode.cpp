@@ -1,6 +1,6 @@
 #include "TestMain.h"
-#include "support/FileSystemDouble.h"
 #include "support/ProgramFixture.h"
+#include "support/TestFileSystem.h"
 
 #include "media/SoundData.h"
 #include "store/ResultsLog.h"
@@ -303,13 +303,14 @@ private slots:
         QFETCH(QString, old);
         recordEachTerm();
         const QString folder = command == "add" ? fx->dictionaries + "/Слова" : fx->home + "/Звери";
-        const FileSystemDouble::FoldingFolder folding(folder, decomposing);
+        const TestFileSystem::FoldingFolder folding(folder, decomposing);
+        SKIP_UNLESS_MOUNTED(folding);
         constexpr int oldFrames = 12345;
         if (command == "add") {
             fx->open(makeDictionary("Слова", cp1251("кот\r\n"), {"кот.wav"}));
             if (!old.isEmpty()) {
                 ProgramFixture::writeSound(folder + '/' + old, oldFrames);
-                // The double folds: either form names the one entry.
+                // The file system folds: either form names the one entry.
                 QVERIFY(QFileInfo::exists(folder + "/йод.wav"));
                 QVERIFY(QFileInfo::exists(folder + "/и\u0306од.wav"));
                 QCOMPARE(entries(folder).size(), 3);

@@ -91,7 +91,7 @@ building=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libsndfile1-
     fonts-liberation)
 testing=(xvfb xauth xdotool openbox fluxbox pulseaudio weston espeak-ng imagemagick clang-format
     sox locales pipewire pipewire-pulse wireplumber clang libclang-rt-dev lintian sshfs procps
-    qemu-system-x86 iproute2)
+    libfuse3-dev qemu-system-x86 iproute2)
 
 for machine in plain plain13; do
     for package in "${building[@]}"; do

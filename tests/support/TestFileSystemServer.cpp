@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <linux/capability.h>
+#include <memory>
 #include <optional>
 #include <signal.h>
 #include <string>
@@ -44,6 +45,7 @@
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -65,6 +67,11 @@ struct OpenFile {
     bool failsWriteBack;
     std::string path; // as opened, for the failure's line
 };
+
+// Every file open now. The kernel may unmount before it released a file (its
+// release is sent after close(2) has returned), and the files it never
+// released are let go at the end.
+std::unordered_map<const OpenFile*, std::unique_ptr<OpenFile>> openFiles;
 
 OpenFile& openFile(const fuse_file_info* info)
 {
@@ -246,8 +253,10 @@ int openWith(const char* path, int flags, mode_t mode, fuse_file_info* info)
     struct stat status = {};
     ::fstat(fd, &status);
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    info->fh = reinterpret_cast<uint64_t>(
-        new OpenFile{fd, writing && S_ISREG(status.st_mode) && !endsWith(name, ".lock"), name});
+    auto file = std::make_unique<OpenFile>(
+        OpenFile{fd, writing && S_ISREG(status.st_mode) && !endsWith(name, ".lock"), name});
+    info->fh = reinterpret_cast<uint64_t>(file.get());
+    openFiles.emplace(file.get(), std::move(file));
     return 0;
 }
 
@@ -297,7 +306,7 @@ int release(const char*, fuse_file_info* info)
 {
     const OpenFile* file = &openFile(info);
     ::close(file->fd);
-    delete file;
+    openFiles.erase(file);
     return 0;
 }
 
@@ -478,6 +487,9 @@ int main(int argc, char** argv)
     ::fuse_remove_signal_handlers(session);
     ::fuse_unmount(system);
     ::fuse_destroy(system);
+    for (const auto& [file, owned] : openFiles)
+        ::close(file->fd);
+    openFiles.clear();
     ::close(settings.backing);
     return served == 0 ? 0 : 1;
 }

@@ -79,23 +79,16 @@ struct Copy {
         program.start();
         named.emplace(program);
         ProgramFixture::writeFile(".ready-" + tag, {});
-        // The wait goes on while more copies get ready: on a busy machine
-        // the last one may be long in coming.
+        // Whoever started it lets every copy go at once, however long the
+        // others take to get ready on a busy machine: it waits as long as
+        // that one is there. (It never lists the shared folder meanwhile:
+        // sshfs would then keep the log's size as it was for many seconds.)
         const QString start = qEnvironmentVariable("CLASS_START", ".start");
-        constexpr int idleMs = 60000;
-        QDeadlineTimer limit(idleMs);
-        qsizetype ready = 0;
-        for (int look = 0; !QFileInfo::exists(start) && !limit.hasExpired(); ++look) {
-            if (look % 50 == 0) {
-                const qsizetype now =
-                    QDir().entryList({".ready-*"}, QDir::Files | QDir::Hidden).size();
-                if (now != ready)
-                    limit.setRemainingTime(idleMs);
-                ready = now;
-            }
+        const pid_t parent = ::getppid();
+        while (!QFileInfo::exists(start) && ::getppid() == parent)
             QThread::msleep(2);
-        }
     }
+
     bool failed() const
     {
         for (const QString& error : script.texts("error"))

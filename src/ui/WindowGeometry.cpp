@@ -13,6 +13,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
@@ -179,6 +181,79 @@ std::optional<QMargins> x11FrameMargins(const QWidget* window)
                     qRound(margins->right() / ratio), qRound(margins->bottom() / ratio));
 }
 
+// For a while after a window shows, refits it whenever the frame its manager
+// draws or the place it was put at changes. Qt hands the window system's
+// notices to native event filters before it takes them in itself; each one
+// about the window is looked into once Qt has, so a window that waits wakes
+// nobody.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameWatch(QWidget* window, xcb_connection_t* connection, xcb_window_t id,
+               std::optional<QMargins> answered, std::function<void()> refit)
+        : QObject(window), window_(window), connection_(connection), id_(id), seen_(answered),
+          put_(window->geometry()), refit_(std::move(refit))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        lookSoon();
+        QTimer::singleShot(2000, this, &QObject::deleteLater);
+    }
+    ~FrameWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type == "xcb_generic_event_t" && concerns(*static_cast<xcb_generic_event_t*>(message)))
+            lookSoon();
+        return false;
+    }
+
+private:
+    bool concerns(const xcb_generic_event_t& event) const
+    {
+        switch (event.response_type & ~0x80) {
+        case XCB_PROPERTY_NOTIFY:
+            return reinterpret_cast<const xcb_property_notify_event_t&>(event).window == id_;
+        case XCB_CONFIGURE_NOTIFY:
+            return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == id_;
+        case XCB_MAP_NOTIFY:
+            return reinterpret_cast<const xcb_map_notify_event_t&>(event).window == id_;
+        case XCB_REPARENT_NOTIFY:
+            return reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window == id_;
+        default:
+            return false;
+        }
+    }
+
+    void lookSoon()
+    {
+        if (!looking_) {
+            looking_ = true;
+            QTimer::singleShot(0, this, [this] {
+                looking_ = false;
+                look();
+            });
+        }
+    }
+
+    void look()
+    {
+        const std::optional<QMargins> drawn =
+            isMapped(connection_, id_) ? frameExtents(connection_, id_) : std::nullopt;
+        if (drawn && (drawn != seen_ || window_->geometry() != put_)) {
+            seen_ = drawn;
+            refit_();
+            put_ = window_->geometry();
+        }
+    }
+
+    QWidget* window_;
+    xcb_connection_t* connection_;
+    xcb_window_t id_;
+    std::optional<QMargins> seen_;
+    QRect put_;
+    std::function<void()> refit_;
+    bool looking_ = false;
+};
+
 } // namespace
 
 QMargins frameMargins(const QWidget* window)
@@ -206,8 +281,8 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
         return;
     const auto id = xcb_window_t(window->winId());
     // A manager that answered the request for this window's frame is held to
-    // its answer, and any manager to the place the window was put, for the
-    // poll's time: refit whenever the frame it draws or the window's place
+    // its answer, and any manager to the place the window was put, for two
+    // seconds: refit whenever the frame it draws or the window's place
     // changes. fluxbox of Debian 13 does both, one after the other, and its
     // answer may come too late for the request and then stands for a moment
     // as the drawn frame.
@@ -222,27 +297,7 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
         answered = found->second;
         answeredFrames.erase(found);
     }
-    // The frame comes a moment after the window maps; polled, as Qt passes
-    // on no notice of it.
-    auto* poll = new QTimer(window);
-    poll->setInterval(5);
-    const QDeadlineTimer deadline(2000);
-    QObject::connect(
-        poll, &QTimer::timeout, window, [=, seen = answered, put = window->geometry()]() mutable {
-            const std::optional<QMargins> drawn =
-                isMapped(connection, id) ? frameExtents(connection, id) : std::nullopt;
-            const bool refitting = drawn && (drawn != seen || window->geometry() != put);
-            if (refitting) {
-                seen = drawn;
-                refit();
-                put = window->geometry();
-            }
-            if (deadline.hasExpired()) {
-                poll->stop();
-                poll->deleteLater();
-            }
-        });
-    poll->start();
+    new FrameWatch(window, connection, id, answered, std::move(refit));
 #else
     (void)window;
     (void)refit;

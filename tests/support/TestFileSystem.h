@@ -29,6 +29,10 @@ public:
     Mount(const QString& folder, const QStringList& options) : folder_(QDir::cleanPath(folder))
     {
         const QString server = ORFELIK_TESTFS;
+        if (server.isEmpty()) {
+            unavailable_ = "the tests' own file system was built without libfuse3";
+            return;
+        }
         if (QStandardPaths::findExecutable("fusermount3").isEmpty()) {
             unavailable_ = "fusermount3 is missing: FUSE cannot run here";
             return;

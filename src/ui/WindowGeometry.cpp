@@ -13,6 +13,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
@@ -179,6 +181,92 @@ std::optional<QMargins> x11FrameMargins(const QWidget* window)
                     qRound(margins->right() / ratio), qRound(margins->bottom() / ratio));
 }
 
+// Calls refit whenever the frame a window manager draws around window, or
+// the place it gives it, differs from the one last seen (at first: the
+// answer to the request, if any), until both have stood for two seconds since
+// the window was first framed or last refitted; ten seconds at most, for a
+// window that never maps. The frame comes a moment after the window maps and
+// Qt passes on no notice of it, so the window's own X events (its frame
+// property, its moves, its mapping) are watched, and nothing runs between them.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameWatch(QWidget* window, xcb_connection_t* connection, xcb_window_t id,
+               std::optional<QMargins> answered, std::function<void()> refit)
+        : QObject(window), window_(window), connection_(connection), id_(id),
+          extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")), seen_(answered),
+          put_(window->geometry()), refit_(std::move(refit))
+    {
+        settled_.setSingleShot(true);
+        connect(&settled_, &QTimer::timeout, this, &QObject::deleteLater);
+        QTimer::singleShot(10000, this, &QObject::deleteLater);
+        // The X server tells about the frame property only where asked to.
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id),
+                                            nullptr),
+            &std::free);
+        if (attributes) {
+            const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(connection);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        QTimer::singleShot(0, this, &FrameWatch::check);
+    }
+    ~FrameWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        bool ours = false;
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            ours = changed->window == id_ && changed->atom == extentsAtom_;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            ours = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == id_;
+            break;
+        case XCB_MAP_NOTIFY:
+            ours = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == id_;
+            break;
+        }
+        // Looked at once Qt has taken the event in (the window's geometry).
+        if (ours)
+            QTimer::singleShot(0, this, &FrameWatch::check);
+        return false;
+    }
+
+private:
+    void check()
+    {
+        const std::optional<QMargins> drawn =
+            isMapped(connection_, id_) ? frameExtents(connection_, id_) : std::nullopt;
+        if (!drawn)
+            return;
+        if (drawn != seen_ || window_->geometry() != put_) {
+            seen_ = drawn;
+            refit_();
+            put_ = window_->geometry();
+            settled_.start(2000);
+        } else if (!settled_.isActive()) {
+            settled_.start(2000);
+        }
+    }
+
+    QWidget* window_;
+    xcb_connection_t* connection_;
+    xcb_window_t id_;
+    xcb_atom_t extentsAtom_;
+    std::optional<QMargins> seen_;
+    QRect put_;
+    std::function<void()> refit_;
+    QTimer settled_;
+};
+
 } // namespace
 
 QMargins frameMargins(const QWidget* window)
@@ -206,11 +294,10 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
         return;
     const auto id = xcb_window_t(window->winId());
     // A manager that answered the request for this window's frame is held to
-    // its answer, and any manager to the place the window was put, for the
-    // poll's time: refit whenever the frame it draws or the window's place
-    // changes. fluxbox of Debian 13 does both, one after the other, and its
-    // answer may come too late for the request and then stands for a moment
-    // as the drawn frame.
+    // its answer, and any manager to the place the window was put: fluxbox of
+    // Debian 13 draws another frame than it answered with and places windows
+    // itself, and its answer may come too late for the request and then
+    // stands for a moment as the drawn frame.
     std::optional<QMargins> answered;
     const bool answers =
         manager != silentManager &&
@@ -222,27 +309,7 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
         answered = found->second;
         answeredFrames.erase(found);
     }
-    // The frame comes a moment after the window maps; polled, as Qt passes
-    // on no notice of it.
-    auto* poll = new QTimer(window);
-    poll->setInterval(5);
-    const QDeadlineTimer deadline(2000);
-    QObject::connect(
-        poll, &QTimer::timeout, window, [=, seen = answered, put = window->geometry()]() mutable {
-            const std::optional<QMargins> drawn =
-                isMapped(connection, id) ? frameExtents(connection, id) : std::nullopt;
-            const bool refitting = drawn && (drawn != seen || window->geometry() != put);
-            if (refitting) {
-                seen = drawn;
-                refit();
-                put = window->geometry();
-            }
-            if (deadline.hasExpired()) {
-                poll->stop();
-                poll->deleteLater();
-            }
-        });
-    poll->start();
+    new FrameWatch(window, connection, id, answered, std::move(refit));
 #else
     (void)window;
     (void)refit;

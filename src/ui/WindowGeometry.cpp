@@ -181,77 +181,90 @@ std::optional<QMargins> x11FrameMargins(const QWidget* window)
                     qRound(margins->right() / ratio), qRound(margins->bottom() / ratio));
 }
 
-// For a while after a window shows, refits it whenever the frame its manager
-// draws or the place it was put at changes. Qt hands the window system's
-// notices to native event filters before it takes them in itself; each one
-// about the window is looked into once Qt has, so a window that waits wakes
-// nobody.
+// Calls refit whenever the frame a window manager draws around window, or
+// the place it gives it, differs from the one last seen (at first: the
+// answer to the request, if any), until both have stood for two seconds since
+// the window was first framed or last refitted; ten seconds at most, for a
+// window that never maps. The frame comes a moment after the window maps and
+// Qt passes on no notice of it, so the window's own X events (its frame
+// property, its moves, its mapping) are watched, and nothing runs between them.
 class FrameWatch : public QObject, public QAbstractNativeEventFilter {
 public:
     FrameWatch(QWidget* window, xcb_connection_t* connection, xcb_window_t id,
                std::optional<QMargins> answered, std::function<void()> refit)
-        : QObject(window), window_(window), connection_(connection), id_(id), seen_(answered),
+        : QObject(window), window_(window), connection_(connection), id_(id),
+          extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")), seen_(answered),
           put_(window->geometry()), refit_(std::move(refit))
     {
+        settled_.setSingleShot(true);
+        connect(&settled_, &QTimer::timeout, this, &QObject::deleteLater);
+        QTimer::singleShot(10000, this, &QObject::deleteLater);
+        // The X server tells about the frame property only where asked to.
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id),
+                                            nullptr),
+            &std::free);
+        if (attributes) {
+            const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(connection);
+        }
         QCoreApplication::instance()->installNativeEventFilter(this);
-        lookSoon();
-        QTimer::singleShot(2000, this, &QObject::deleteLater);
+        QTimer::singleShot(0, this, &FrameWatch::check);
     }
     ~FrameWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        if (type == "xcb_generic_event_t" && concerns(*static_cast<xcb_generic_event_t*>(message)))
-            lookSoon();
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        bool ours = false;
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            ours = changed->window == id_ && changed->atom == extentsAtom_;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            ours = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == id_;
+            break;
+        case XCB_MAP_NOTIFY:
+            ours = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == id_;
+            break;
+        }
+        // Looked at once Qt has taken the event in (the window's geometry).
+        if (ours)
+            QTimer::singleShot(0, this, &FrameWatch::check);
         return false;
     }
 
 private:
-    bool concerns(const xcb_generic_event_t& event) const
-    {
-        switch (event.response_type & ~0x80) {
-        case XCB_PROPERTY_NOTIFY:
-            return reinterpret_cast<const xcb_property_notify_event_t&>(event).window == id_;
-        case XCB_CONFIGURE_NOTIFY:
-            return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == id_;
-        case XCB_MAP_NOTIFY:
-            return reinterpret_cast<const xcb_map_notify_event_t&>(event).window == id_;
-        case XCB_REPARENT_NOTIFY:
-            return reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window == id_;
-        default:
-            return false;
-        }
-    }
-
-    void lookSoon()
-    {
-        if (!looking_) {
-            looking_ = true;
-            QTimer::singleShot(0, this, [this] {
-                looking_ = false;
-                look();
-            });
-        }
-    }
-
-    void look()
+    void check()
     {
         const std::optional<QMargins> drawn =
             isMapped(connection_, id_) ? frameExtents(connection_, id_) : std::nullopt;
-        if (drawn && (drawn != seen_ || window_->geometry() != put_)) {
+        if (!drawn)
+            return;
+        if (drawn != seen_ || window_->geometry() != put_) {
             seen_ = drawn;
             refit_();
             put_ = window_->geometry();
+            settled_.start(2000);
+        } else if (!settled_.isActive()) {
+            settled_.start(2000);
         }
     }
 
     QWidget* window_;
     xcb_connection_t* connection_;
     xcb_window_t id_;
+    xcb_atom_t extentsAtom_;
     std::optional<QMargins> seen_;
     QRect put_;
     std::function<void()> refit_;
-    bool looking_ = false;
+    QTimer settled_;
 };
 
 } // namespace
@@ -281,11 +294,10 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
         return;
     const auto id = xcb_window_t(window->winId());
     // A manager that answered the request for this window's frame is held to
-    // its answer, and any manager to the place the window was put, for two
-    // seconds: refit whenever the frame it draws or the window's place
-    // changes. fluxbox of Debian 13 does both, one after the other, and its
-    // answer may come too late for the request and then stands for a moment
-    // as the drawn frame.
+    // its answer, and any manager to the place the window was put: fluxbox of
+    // Debian 13 draws another frame than it answered with and places windows
+    // itself, and its answer may come too late for the request and then
+    // stands for a moment as the drawn frame.
     std::optional<QMargins> answered;
     const bool answers =
         manager != silentManager &&
@@ -372,31 +384,6 @@ void moveOuter(QWidget* window, QPoint topLeft)
     // yet shown is none, and a frame position would be off by the frame.
     const QMargins frame = frameMargins(window);
     window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), window->size()));
-}
-
-QPoint outerPlace(const QWidget* window)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && x11->connection() && window->isVisible()) {
-        xcb_connection_t* connection = x11->connection();
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        XcbReply<xcb_translate_coordinates_reply_t> client(
-            screen ? xcb_translate_coordinates_reply(
-                         connection,
-                         xcb_translate_coordinates(connection, xcb_window_t(window->winId()),
-                                                   screen->root, 0, 0),
-                         nullptr)
-                   : nullptr,
-            &std::free);
-        if (client) {
-            // The window system counts device pixels, the program Qt's scaled ones.
-            const qreal ratio = window->devicePixelRatioF();
-            const QMargins frame = frameMargins(window);
-            return QPoint(qRound(client->dst_x / ratio) - frame.left(),
-                          qRound(client->dst_y / ratio) - frame.top());
-        }
-    }
-    return window->frameGeometry().topLeft();
 }
 
 bool restoreNormalState(QWidget* window)

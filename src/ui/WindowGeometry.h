@@ -20,13 +20,13 @@ QMargins frameMargins(const QWidget* window);
 
 // Calls refit once the window manager has put its frame around window, where
 // the manager tells a frame only once a window shows (fluxbox 1.3.7 of
-// Debian 12, which leaves the request for it unanswered), and again, for two
-// seconds, whenever the frame it draws or the place it gives the window
-// changes (that of Debian 13 answers the request with another frame than it
-// draws): the outer size and place window was given for its first showing
-// counted no frame or the wrong one, and refit sets them again, now that
-// frameMargins knows it. Does nothing where the frame was known ahead and a
-// first showing is over, or where there is none.
+// Debian 12, which leaves the request for it unanswered), and again whenever
+// the frame it draws or the place it gives the window changes, until both
+// have stood for two seconds (that of Debian 13 answers the request late, and
+// with another frame than it draws): the outer size and place window was
+// given for its first showing counted no frame or the wrong one, and refit
+// sets them again, now that frameMargins knows it. Does nothing where the
+// frame was known ahead and a first showing is over, or where there is none.
 void refitOnceFramed(QWidget* window, std::function<void()> refit);
 
 // The client size that gives window the outer size outer.

@@ -3,6 +3,7 @@
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
+#include <pulse/operation.h>
 
 #include <dlfcn.h>
 
@@ -74,8 +75,19 @@ extern "C" pa_operation* pa_context_get_server_info(pa_context* context,
         return libpulse(context, callback, user);
     auto* call = new ServerInfoCall{callback, user};
     pa_operation* operation = libpulse(context, withNamesFilledIn, call);
-    if (!operation)
+    if (!operation) {
         delete call;
+        return operation;
+    }
+    // A question still unanswered when its context goes (SDL's, as the
+    // program ends) is cancelled without its callback: the record goes then.
+    pa_operation_set_state_callback(
+        operation,
+        [](pa_operation* op, void* record) {
+            if (pa_operation_get_state(op) == PA_OPERATION_CANCELLED)
+                delete static_cast<ServerInfoCall*>(record);
+        },
+        call);
     return operation;
 }
 

@@ -119,11 +119,12 @@ result=$(e2e_wait_window "Результат." 20)
 e2e_key "$result" Return
 e2e_wait_gone "Результат." 10
 
-# The error box of a dictionary that cannot be opened.
+# The error box of a dictionary that cannot be opened (one in a folder that
+# is there: the open dialog takes the name).
 e2e_key "$main" space
 dialog=$(e2e_wait_window "Open" 30)
 e2e_key "$dialog" ctrl+a
-e2e_type "$dialog" "$home/Нет/Нет.ttt"
+e2e_type "$dialog" "$home/Нет.ttt"
 e2e_key "$dialog" Return
 error=$(e2e_wait_window "Orfelik" 30)
 centred "$error" "the error box"

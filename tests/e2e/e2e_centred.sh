@@ -3,7 +3,7 @@
 # box, a reminder and the learner's name box; a warning and an error box; the
 # About window. The reminder is centred at its first showing and comes back
 # to where it was at each later one: in the second dictation it is centred
-# still.
+# still; moved by the user then, it comes back there in a third.
 # Centred is against the work area (fluxbox keeps a toolbar at the bottom),
 # to the pixel (an odd difference leaves one more on one side).
 source "$(dirname "$0")/lib.sh"
@@ -44,10 +44,14 @@ centred() {
     e2e_log "$2: centred at $(e2e_outer_geometry "$1")"
 }
 
-# dictation N: a dictation of "Одно": a wrong answer, a second one and the
-# reminder, the word right twice, the name, the result.
+# at WID X Y: the window's frame has its top left corner at X,Y.
+at() { local x y; read -r x y _ < <(e2e_outer_geometry "$1"); [ "$x $y" = "$2 $3" ]; }
+
+# dictation N [CHECK ARGS...]: a dictation of "Одно": a wrong answer, a
+# second one and the reminder (which passes CHECK ARGS..., centred by
+# default), the word right twice, the name, the result. Sets reminder.
 dictation() {
-    local n=$1 box reminder name result
+    local n=$1 box name result
     e2e_open_dictionary "$main" "$home/Одно/Одно.ttt"
     e2e_key "$main" F2
     box=$(e2e_wait_window "СЛОВАРЬ" 30)
@@ -55,7 +59,13 @@ dictation() {
     e2e_answer "ъъ"
     e2e_answer "ъъ"
     reminder=$(e2e_wait_window "Запомни!!!" 20)
-    centred "$reminder" "the reminder of dictation $n"
+    if (($# > 1)); then
+        e2e_wait_until 10 "the reminder of dictation $n to pass ${*:2}" "${@:2}" "$reminder"
+        e2e_log "the reminder of dictation $n: at $(e2e_outer_geometry "$reminder")"
+    else
+        centred "$reminder" "the reminder of dictation $n"
+    fi
+    ((n != 2)) || move_reminder
     e2e_key "$reminder" Return
     e2e_wait_gone "Запомни!!!" 10
     e2e_answer я
@@ -71,10 +81,26 @@ dictation() {
     e2e_wait_gone "Результат." 10
 }
 
+# move_reminder: the user moves the reminder of the second dictation to the
+# top left quarter of the screen, as the window manager moves a dragged
+# window (xdotool asks for the client's place; outer_place is then read).
+move_reminder() {
+    local x y
+    read -r x y _ < <(e2e_outer_geometry "$reminder")
+    xdotool windowmove --sync "$reminder" 100 80 2>/dev/null || true
+    e2e_wait_until 10 "the reminder to move" moved_from "$x" "$y"
+    read -r moved_x moved_y _ < <(e2e_outer_geometry "$reminder")
+    e2e_log "the reminder moved to $moved_x,$moved_y"
+}
+moved_from() { ! at "$reminder" "$1" "$2"; }
+at_moved_place() { at "$1" "$moved_x" "$moved_y"; }
+
 e2e_run_program "$program" "$home"
 main=$(e2e_wait_main 60)
 dictation 1
 dictation 2
+# Moved by the user, the reminder comes back where it was left.
+dictation 3 at_moved_place
 
 # The warning of a word that cannot be heard; the dictation then goes on to
 # the name box.
@@ -93,11 +119,12 @@ result=$(e2e_wait_window "Результат." 20)
 e2e_key "$result" Return
 e2e_wait_gone "Результат." 10
 
-# The error box of a dictionary that cannot be opened.
+# The error box of a dictionary that cannot be opened (one in a folder that
+# is there: the open dialog takes the name).
 e2e_key "$main" space
 dialog=$(e2e_wait_window "Open" 30)
 e2e_key "$dialog" ctrl+a
-e2e_type "$dialog" "$home/Нет/Нет.ttt"
+e2e_type "$dialog" "$home/Нет.ttt"
 e2e_key "$dialog" Return
 error=$(e2e_wait_window "Orfelik" 30)
 centred "$error" "the error box"

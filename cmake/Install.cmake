@@ -98,6 +98,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6svg6")
+# The SVG icon engine that draws About's picture: in libqt6svg6 on Debian 12,
+# in a package of its own (qt6-svg-plugins) from Debian 13 on. Whichever
+# package holds it here is depended on.
+set(svg_plugin ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/iconengines/libqsvgicon.so)
+execute_process(COMMAND dpkg-query --search ${svg_plugin}
+    OUTPUT_VARIABLE svg_plugin_owner RESULT_VARIABLE svg_plugin_unowned ERROR_QUIET)
+string(REGEX REPLACE "[:,].*" "" svg_plugin_owner "${svg_plugin_owner}")
+if(svg_plugin_unowned)
+    message(WARNING "No package holds Qt's SVG icon engine ${svg_plugin}: the package would "
+        "show About without its picture where it is missing (scripts/deps installs it)")
+elseif(NOT svg_plugin_owner STREQUAL "libqt6svg6")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${svg_plugin_owner}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation, sound-theme-freedesktop, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

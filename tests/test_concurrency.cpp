@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "support/EscapedFailures.h"
 #include "support/ProgramFixture.h"
+#include "support/TestCopies.h"
 
 #include "app/Application.h"
 #include "store/ErrorRecord.h"
@@ -19,8 +20,10 @@
 #include <QThread>
 #include <QToolButton>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -76,10 +79,22 @@ struct Copy {
         program.start();
         named.emplace(program);
         ProgramFixture::writeFile(".ready-" + tag, {});
+        // The wait goes on while more copies get ready: on a busy machine
+        // the last one may be long in coming.
         const QString start = qEnvironmentVariable("CLASS_START", ".start");
-        QDeadlineTimer limit(60000);
-        while (!QFileInfo::exists(start) && !limit.hasExpired())
+        constexpr int idleMs = 60000;
+        QDeadlineTimer limit(idleMs);
+        qsizetype ready = 0;
+        for (int look = 0; !QFileInfo::exists(start) && !limit.hasExpired(); ++look) {
+            if (look % 50 == 0) {
+                const qsizetype now =
+                    QDir().entryList({".ready-*"}, QDir::Files | QDir::Hidden).size();
+                if (now != ready)
+                    limit.setRemainingTime(idleMs);
+                ready = now;
+            }
             QThread::msleep(2);
+        }
     }
     bool failed() const
     {
@@ -227,6 +242,34 @@ int prepend(const QString& path, const QString& row)
     return 0;
 }
 
+// Puts row in front of the results log path as prepend does, but stops
+// itself once, right after it asked whether the lock is still its own and
+// before its new log takes the old one's place; says "checked" on standard
+// output first.
+int prependStoppingAfterCheck(const QString& path, const QString& row)
+{
+    bool stopped = false;
+    try {
+        WithLock(path, {}, [&](const FileLock& lock) {
+            LineFile::Guard guard = lock.guard();
+            guard.mayCommit = [&] {
+                const bool mine = lock.held();
+                if (!std::exchange(stopped, true)) {
+                    std::puts("checked");
+                    std::fflush(stdout);
+                    std::raise(SIGSTOP);
+                }
+                return mine;
+            };
+            LineFile::write(path, {LineFile::encode({row}), LineFile::read(path)}, guard);
+        });
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(failure.message()));
+        return 1;
+    }
+    return 0;
+}
+
 // Saves the lines to path, as a command does.
 int save(const QString& path, const QStringList& lines)
 {
@@ -276,11 +319,15 @@ class ConcurrencyTest : public QObject {
             QVERIFY(copy->waitForStarted());
             copies.push_back(std::move(copy));
         }
-        for (const QString& tag : tags)
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(fx->home + "/.ready-" + tag), 60000);
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            const QString ready = fx->home + "/.ready-" + tags[i];
+            QCOMPARE(TestCopies::waitWhileBusy(copies[i]->processId(),
+                                               [&] { return QFileInfo::exists(ready); }),
+                     TestCopies::Waited::done);
+        }
         ProgramFixture::writeFile(fx->home + "/.start", {});
         for (auto& copy : copies) {
-            QVERIFY(copy->waitForFinished(240000));
+            QVERIFY(TestCopies::waitForEnd(*copy));
             QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
             QCOMPARE(copy->exitCode(), 0);
         }
@@ -293,10 +340,13 @@ class ConcurrencyTest : public QObject {
         auto holder = std::make_unique<QProcess>();
         holder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         holder->start(QCoreApplication::applicationFilePath(), {"--hold-lock", path});
-        QDeadlineTimer limit(60000);
-        while (!holder->canReadLine() && !limit.hasExpired())
-            holder->waitForReadyRead(1000);
-        if (holder->readLine() != "locked\n")
+        const auto said = [&] {
+            holder->waitForReadyRead(10);
+            return holder->canReadLine();
+        };
+        if (!holder->waitForStarted() ||
+            TestCopies::waitWhileBusy(holder->processId(), said) != TestCopies::Waited::done ||
+            holder->readLine() != "locked\n")
             return nullptr;
         return holder;
     }
@@ -615,7 +665,7 @@ private slots:
             QVERIFY(holderCopy);
             if (lock == "copy that died") {
                 holderCopy->kill();
-                QVERIFY(holderCopy->waitForFinished(60000));
+                QVERIFY(TestCopies::waitForEnd(*holderCopy));
                 QVERIFY(QFileInfo::exists(lockFile));
             }
         }
@@ -659,7 +709,7 @@ private slots:
             // Once the other copy is done, the next command goes in.
             if (holderCopy) {
                 holderCopy->closeWriteChannel();
-                QVERIFY(holderCopy->waitForFinished(60000));
+                QVERIFY(TestCopies::waitForEnd(*holderCopy));
             } else {
                 beating = false;
                 beater.join();
@@ -700,21 +750,26 @@ private slots:
 
     // A copy stopped while it writes the results log (a slow network, a busy
     // computer): the others wait for it, also longer than the stale time,
-    // since it still holds its lock on this computer; and when another
-    // computer took its lock over meanwhile and wrote its own row, the
-    // stopped copy commits nothing when it resumes and writes its row again
-    // under a new lock. No row is lost.
+    // since it still holds its lock on this computer. Where the system's lock
+    // does not reach another computer, that one takes the lock over once it is
+    // stale and writes its own row; the stopped copy, resumed, commits nothing
+    // and writes its row again under a new lock, also when it was stopped
+    // after it had asked whether the lock is still its own. No row is lost.
     void aStoppedWriterLosesNoRow_data()
     {
         QTest::addColumn<int>("stopMs");
+        QTest::addColumn<bool>("checked");   // stopped after its last look at the lock
         QTest::addColumn<bool>("takenOver"); // by another computer, while stopped
-        QTest::addRow("stopped 1 s") << 1000 << false;
-        QTest::addRow("stopped 5 s, longer than the stale time") << 5000 << false;
-        QTest::addRow("stopped, its lock taken over by another computer") << 1000 << true;
+        QTest::addRow("stopped 1 s") << 1000 << false << false;
+        QTest::addRow("stopped 5 s, longer than the stale time") << 5000 << false << false;
+        QTest::addRow("stopped, its lock taken over by another computer") << 0 << false << true;
+        QTest::addRow("stopped after its check, its lock taken over by another computer")
+            << 0 << true << true;
     }
     void aStoppedWriterLosesNoRow()
     {
         QFETCH(int, stopMs);
+        QFETCH(bool, checked);
         QFETCH(bool, takenOver);
         const QString log = fx->home + "/Top.top";
         // A long log, so that the writer is stopped while it writes.
@@ -722,69 +777,101 @@ private slots:
         for (int i = 0; i < 200000; ++i)
             old << ResultsLog::makeRow("01.02.2024", QString("старый%1").arg(i), 5, 1, "a.ttt");
         const QString lockFile = log + ".lock";
-
-        QProcess writer;
-        writer.setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment pc1 = QProcessEnvironment::systemEnvironment();
-        pc1.insert("LOCK_HOST", "pc1");
-        writer.setProcessEnvironment(pc1);
-        // Stopped once it has read the log and while it writes the new one; a
-        // writer that was done before the stop reached it (a busy machine) is
-        // let go and started again.
         const QDir home(fx->home);
         const auto writing = [&] {
             return !home.entryList({".orfelik-*"}, QDir::Files | QDir::Hidden).isEmpty();
         };
-        for (int attempt = 0;; ++attempt) {
-            QVERIFY(attempt < 10);
-            LineFile::save(log, old);
-            writer.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "первый"});
-            QVERIFY(writer.waitForStarted());
-            QDeadlineTimer limit(60000);
-            while (!writing() && !limit.hasExpired()) {
-            }
-            QCOMPARE(::kill(pid_t(writer.processId()), SIGSTOP), 0);
-            if (writing() && QFileInfo::exists(lockFile))
-                break;
-            ::kill(pid_t(writer.processId()), SIGCONT);
-            QVERIFY(writer.waitForFinished(60000));
-        }
+        const auto copyOn = [](const QString& host) {
+            auto copy = std::make_unique<QProcess>();
+            copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("LOCK_HOST", host);
+            copy->setProcessEnvironment(environment);
+            return copy;
+        };
 
-        QProcess other;
-        QStringList expected{"первый"};
-        if (takenOver) {
-            // As another computer does once the lock is stale: the lock moved
-            // aside, its own put in its place, its row written.
-            QVERIFY(QFile::rename(lockFile, lockFile + ".stale-test"));
-            QVERIFY(QFile::remove(lockFile + ".stale-test"));
-            ProgramFixture::writeFile(lockFile, "1\norfelik\npc2\n\n\nfeed\n0000000000\n");
-            LineFile::save(log, QStringList{"второй"} + LineFile::load(log));
-            QFile::remove(lockFile);
-            expected << "второй";
+        std::unique_ptr<QProcess> writer;
+        qint64 pid = 0;
+        if (checked) {
+            // It stops itself, so the stop falls right between its check and
+            // its commit.
+            LineFile::save(log, old);
+            writer = copyOn("pc1");
+            writer->start(QCoreApplication::applicationFilePath(),
+                          {"--prepend-stopping-after-check", log, "первый"});
+            QVERIFY(writer->waitForStarted());
+            pid = writer->processId();
+            QCOMPARE(TestCopies::waitWhileBusy(pid,
+                                               [&] {
+                                                   writer->waitForReadyRead(10);
+                                                   return writer->canReadLine();
+                                               }),
+                     TestCopies::Waited::done);
+            QCOMPARE(writer->readLine(), "checked\n");
         } else {
-            QProcessEnvironment pc2 = QProcessEnvironment::systemEnvironment();
-            pc2.insert("LOCK_HOST", "pc2");
-            other.setProcessChannelMode(QProcess::ForwardedChannels);
-            other.setProcessEnvironment(pc2);
-            other.start(QCoreApplication::applicationFilePath(), {"--prepend", log, "второй"});
-            QVERIFY(other.waitForStarted());
+            // Stopped once its new log is there, wherever in the write that
+            // finds it; a writer that was done before the stop reached it (a
+            // busy machine) is let go and started again.
+            for (int attempt = 0;; ++attempt) {
+                QVERIFY(attempt < 10);
+                LineFile::save(log, old);
+                writer = copyOn("pc1");
+                writer->start(QCoreApplication::applicationFilePath(),
+                              {"--prepend", log, "первый"});
+                QVERIFY(writer->waitForStarted());
+                pid = writer->processId();
+                const TestCopies::Waited seen = TestCopies::waitWhileBusy(pid, writing, 0);
+                QVERIFY(seen != TestCopies::Waited::stuck);
+                if (seen == TestCopies::Waited::done && ::kill(pid_t(pid), SIGSTOP) == 0 &&
+                    TestCopies::waitWhileBusy(pid, [&] { return TestCopies::isStopped(pid); }) ==
+                        TestCopies::Waited::done) {
+                    if (writing())
+                        break;
+                    ::kill(pid_t(pid), SIGCONT);
+                }
+                QVERIFY(TestCopies::waitForEnd(*writer));
+                QCOMPARE(writer->exitCode(), 0);
+            }
         }
-        QThread::msleep(stopMs);
-        QCOMPARE(::kill(pid_t(writer.processId()), SIGCONT), 0);
-        QVERIFY(writer.waitForFinished(60000));
-        QCOMPARE(writer.exitCode(), 0);
-        if (!takenOver) {
-            QVERIFY(other.waitForFinished(60000));
-            QCOMPARE(other.exitCode(), 0);
-            expected << "второй";
+        QCOMPARE(TestCopies::waitWhileBusy(pid, [&] { return TestCopies::isStopped(pid); }),
+                 TestCopies::Waited::done);
+        QVERIFY(QFileInfo::exists(lockFile));
+
+        if (takenOver) {
+            // What another computer sees where the system's lock does not
+            // reach it: the lock's bytes without the lock.
+            const QByteArray bytes = ProgramFixture::readFile(lockFile);
+            ProgramFixture::writeFile(lockFile + ".seen", bytes);
+            QVERIFY(::rename(QFile::encodeName(lockFile + ".seen").constData(),
+                             QFile::encodeName(lockFile).constData()) == 0);
         }
+        const std::unique_ptr<QProcess> other = copyOn("pc2");
+        other->start(QCoreApplication::applicationFilePath(), {"--prepend", log, "второй"});
+        QVERIFY(other->waitForStarted());
+        if (takenOver) {
+            // It waits for the stale time, takes the lock over, writes its row.
+            QVERIFY(TestCopies::waitForEnd(*other));
+            QCOMPARE(other->exitCode(), 0);
+            QCOMPARE(LineFile::load(log).first(), QString("второй"));
+        } else {
+            QThread::msleep(stopMs);
+        }
+        QVERIFY(TestCopies::isStopped(pid));
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        QVERIFY(TestCopies::waitForEnd(*writer));
+        QCOMPARE(writer->exitCode(), 0);
+        QVERIFY(TestCopies::waitForEnd(*other));
+        QCOMPARE(other->exitCode(), 0);
+
         const QStringList rows = LineFile::load(log);
+        const QStringList newest =
+            takenOver ? QStringList{"первый", "второй"} : QStringList{"второй", "первый"};
+        QCOMPARE(rows.mid(0, 2), newest);
         QCOMPARE(rows.mid(2), old);
-        QStringList newest = rows.mid(0, 2);
-        newest.sort();
-        expected.sort();
-        QCOMPARE(newest, expected);
         QVERIFY(!QFileInfo::exists(lockFile));
+        const QStringList leftovers =
+            home.entryList({"*.lock*", ".orfelik-*"}, QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(leftovers, QStringList{});
     }
 
     // A class folder on a school's server: the pupils share it by a group, or
@@ -832,13 +919,13 @@ private slots:
                                 pupilInGroup ? "--groups=100" : "--clear-groups", "--",
                                 QCoreApplication::applicationFilePath(), "--save", path,
                                 "новая строка", "старая строка"});
-        QVERIFY(pupil.waitForFinished(60000));
+        QVERIFY(TestCopies::waitForEnd(pupil));
         if (pupil.exitCode() == 127)
             QSKIP("user nobody cannot run this program here");
         QCOMPARE(pupil.exitCode(), 0);
 
         QCOMPARE(LineFile::load(path), (QStringList{"новая строка", "старая строка"}));
-        struct stat saved {};
+        struct stat saved = {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &saved), 0);
         QCOMPARE(int(saved.st_mode & 07777), fileMode);
         QCOMPARE(saved.st_gid, group);
@@ -862,6 +949,9 @@ int main(int argc, char** argv)
             lines << QString::fromLocal8Bit(argv[i]);
         return Driver::save(QString::fromLocal8Bit(argv[2]), lines);
     }
+    if (argc == 4 && QByteArray(argv[1]) == "--prepend-stopping-after-check")
+        return Driver::prependStoppingAfterCheck(QString::fromLocal8Bit(argv[2]),
+                                                 QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && QByteArray(argv[1]) == "--hold-lock")
         return Driver::holdLock(QString::fromLocal8Bit(argv[2]));
     if (argc == 6 && QByteArray(argv[1]) == "--adds")

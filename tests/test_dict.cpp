@@ -107,7 +107,10 @@ private slots:
     {
         QCOMPARE(form->HomeDir, QDir::currentPath());
         QVERIFY(!form->expanded());
-        QCOMPARE(form->centralWidget()->height(), 34);
+        // Under a frame (the offscreen platform draws one) the window starts at
+        // its collapsed outer height; its toolbar shows whole.
+        QCOMPARE(form->frameGeometry().height(), 76);
+        QCOMPARE(form->findChild<QFrame*>("Panel1")->height(), 33);
         QVERIFY(form->OpenSpeed->hasFocus());
         QVERIFY(!form->N13->isEnabled());
         QVERIFY(!form->AddTerm->isEnabled());
@@ -415,6 +418,21 @@ private slots:
         QVERIFY(form->expanded());
         press(abouts[1], Qt::Key_Escape);
         QVERIFY(!form->isVisible());
+    }
+
+    // About's picture is drawn from its SVG: where Qt's SVG plugins are
+    // missing (Debian 13 ships them apart, in qt6-svg-plugins) it is blank.
+    void aboutShowsItsPicture()
+    {
+        TAboutBox about;
+        const QImage picture = about.ProgramIcon->pixmap().toImage();
+        QVERIFY(!picture.isNull());
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 0;
+        QVERIFY2(drawn > picture.width() * picture.height() / 4,
+                 qPrintable(QString("%1 pixels drawn").arg(drawn)));
     }
 
     void errorBoxTitle_data()

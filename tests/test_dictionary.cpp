@@ -73,6 +73,8 @@ void putFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
+Q_DECLARE_METATYPE(LineFile::Encoding)
+
 class DictionaryTest : public QObject {
     Q_OBJECT
 
@@ -297,6 +299,75 @@ private slots:
         QCOMPARE(dictionary.changedOnDisk(path_), changed);
         // A change is told once: this copy now knows the file as it is.
         QCOMPARE(dictionary.changedOnDisk(path_), Lines());
+    }
+
+    // Another program (a text editor) saved the dictionary in another
+    // encoding between this copy's reading or writing it and the next edit,
+    // with or without a line of its own: the edit is made to the file as it
+    // is, in its new encoding, and the edits after it keep that encoding.
+    void anEncodingChangedOnDiskIsKept_data()
+    {
+        using LineFile::Encoding;
+        QTest::addColumn<Encoding>("from");
+        QTest::addColumn<Encoding>("to");
+        QTest::addColumn<bool>("wroteFirst"); // this copy wrote the file before the change
+        QTest::addColumn<bool>("otherLine");  // the other program added a line too
+        QTest::addColumn<QString>("edit");    // "add" or "delete"
+        const std::pair<Encoding, const char*> encodings[] = {
+            {Encoding::Windows1251, "Windows-1251"},
+            {Encoding::Utf8, "UTF-8"},
+            {Encoding::Utf8WithBom, "UTF-8 with BOM"}};
+        for (const auto& [from, fromName] : encodings) {
+            for (const auto& [to, toName] : encodings) {
+                if (to == from)
+                    continue;
+                for (bool wroteFirst : {false, true}) {
+                    for (bool otherLine : {false, true}) {
+                        for (const char* edit : {"add", "delete"}) {
+                            QTest::addRow("%s to %s, %s, %s, %s", fromName, toName,
+                                          wroteFirst ? "written" : "read",
+                                          otherLine ? "a line added" : "the same lines", edit)
+                                << from << to << wroteFirst << otherLine << QString(edit);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    void anEncodingChangedOnDiskIsKept()
+    {
+        QFETCH(LineFile::Encoding, from);
+        QFETCH(LineFile::Encoding, to);
+        QFETCH(bool, wroteFirst);
+        QFETCH(bool, otherLine);
+        QFETCH(QString, edit);
+        const QStringList terms{"кошка", "Ёлка"};
+        Dictionary dictionary = opened(LineFile::encode(terms, from));
+        if (wroteFirst)
+            dictionary.save(path_, terms);
+        QCOMPARE(Files::readBytes(path_), LineFile::encode(terms, from));
+        QStringList others = terms;
+        if (otherLine)
+            others << "мышь";
+        putFile(path_, LineFile::encode(others, to));
+
+        QStringList expected = others;
+        if (edit == "add") {
+            ShownList list(terms + QStringList{"ёж"});
+            dictionary.saveAdded(path_, list, 1);
+            expected << "ёж";
+            QCOMPARE(list.terms(), expected);
+        } else {
+            ShownList list(terms);
+            dictionary.removeTerm(path_, list, 0, false);
+            expected.removeFirst();
+            QCOMPARE(list.terms(), expected);
+        }
+        QCOMPARE(Files::readBytes(path_), LineFile::encode(expected, to));
+        // The next edit, with nothing changed meanwhile, stays in it.
+        ShownList list(expected + QStringList{"ёрш"});
+        dictionary.saveAdded(path_, list, 1);
+        QCOMPARE(Files::readBytes(path_), LineFile::encode(expected + QStringList{"ёрш"}, to));
     }
 
     void aFailedLoadKeepsWhatWasKnown()

@@ -141,12 +141,15 @@ class EditingTest : public QObject {
             Form1->N13->trigger();
             break;
         case Command::Create:
+            fx->script.inputs = {"Звери", "кот", ""};
+            Form1->GreateButton->click();
+            break;
         case Command::CreateEmpty:
+            fx->script.inputs = {"Звери", ""};
+            Form1->GreateButton->click();
+            break;
         case Command::CreateCancel:
-            fx->script.inputs =
-                command == Command::Create ? decltype(fx->script.inputs){"Звери", "кот", ""}
-                : command == Command::CreateEmpty ? decltype(fx->script.inputs){"Звери", ""}
-                                                  : decltype(fx->script.inputs){std::nullopt};
+            fx->script.inputs = {std::nullopt};
             Form1->GreateButton->click();
             break;
         case Command::Add:

@@ -1,9 +1,11 @@
 #include "TestMain.h"
 #include "support/Files.h"
 #include "support/ProgramFixture.h"
+#include "support/TestFileSystem.h"
 
 #include "media/SoundData.h"
 #include "media/SoundPlayer.h"
+#include "store/ErrorRecord.h"
 #include "store/Failure.h"
 #include "store/ResultsLog.h"
 #include "ui/Top.h"
@@ -14,6 +16,9 @@
 #include <QToolButton>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
+
+Q_DECLARE_METATYPE(TestFileSystem::LateFailure)
 
 // Faults of the disk and of the files under the program's feet: each leaves
 // every file as it was, says what failed, and the program goes on working.
@@ -206,6 +211,120 @@ private slots:
         Form1->AddTerm->click();
         QCOMPARE(errors().size(), 1);
         QVERIFY(QFileInfo(sound).size() > 44);
+    }
+
+    // Every save the program makes, on a network file system whose server
+    // refuses the data once it has taken every write (a full or failing disk
+    // there): NFS tells so no sooner than the sync or the close of the new
+    // file. The save fails and says so, and every file is kept as it was.
+    void aWriteThatOnlyItsSyncOrCloseReports_data()
+    {
+        using TestFileSystem::LateFailure;
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<LateFailure>("where");
+        // The file written in place, in a folder that takes no new files.
+        QTest::addColumn<bool>("inPlace");
+        const std::pair<LateFailure, const char*> calls[] = {
+            {LateFailure::Sync, "the sync fails"},
+            {LateFailure::Close, "the close fails"},
+            {LateFailure::Both, "the sync and the close fail"}};
+        for (const char* save : {"adding a term", "deleting a term", "a result",
+                                 "clearing the results", "a wrong try", "a recording"}) {
+            for (const auto& [where, call] : calls)
+                QTest::addRow("%s, %s", save, call) << QString(save) << where << false;
+        }
+        for (const char* save : {"adding a term", "a result"}) {
+            for (const auto& [where, call] : calls)
+                QTest::addRow("%s in place, %s", save, call) << QString(save) << where << true;
+        }
+    }
+    void aWriteThatOnlyItsSyncOrCloseReports()
+    {
+        QFETCH(QString, save);
+        QFETCH(TestFileSystem::LateFailure, where);
+        QFETCH(bool, inPlace);
+        const QString dictFolder = QFileInfo(smallDict).path();
+        const QString record = ErrorRecord::pathFor(smallDict);
+        ProgramFixture::writeFile(record,
+                                  Files::cp1251("2024-02-01 10:00\tПётр\tкошка\tкошко\r\n"));
+        fx->open(smallDict);
+        const bool inHome = save == "a result" || save == "clearing the results";
+        const QString folder = inHome ? fx->home : dictFolder;
+        auto before = snapshot(fx->root.path());
+        QStringList expected;
+        QString changed; // the one file the command changes on its own, relative to the root
+        {
+            TestFileSystem::FailingWriteBack failing(folder, where);
+            SKIP_UNLESS_MOUNTED(failing);
+            if (inPlace) {
+                QVERIFY(
+                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                // What a file written in place holds then is the server's to tell.
+                changed = QDir(fx->root.path())
+                              .relativeFilePath(inHome ? fx->home + "/Top.top" : smallDict);
+            }
+            if (save == "adding a term") {
+                fx->script.inputs = {QString("мышка")};
+                Form1->AddTerm->click();
+                expected << "Cannot create file " + smallDict + ".";
+            } else if (save == "deleting a term") {
+                Form1->ListBox1->setCurrentIndex(Form1->ListBox1->model()->index(1, 0));
+                Form1->ListBox1Click();
+                fx->script.confirms = {true};
+                Form1->EraseTerm->click();
+                expected << "Cannot create file " + smallDict + ".";
+                // The sound goes with the term; only the list could not be written.
+                changed = "dictionaries/Малый/собака.wav";
+            } else if (save == "a result") {
+                answerRight();
+                Form1->StartSpeed->click();
+                expected << "Cannot create file Top.top.";
+            } else if (save == "clearing the results") {
+                fx->script.modal["TopForm"] = [](QDialog&) { TopForm->ClearButton->click(); };
+                Form1->TopSpeedButton->click();
+                expected << "Cannot create file Top.top.";
+            } else if (save == "a wrong try") {
+                // One wrong answer; the log, in the home folder, takes its row.
+                bool wrongOnce = true;
+                fx->script.answerDictation(
+                    [&] {
+                        return std::exchange(wrongOnce, false) ? QString("кошко")
+                                                               : fx->lastPlayed();
+                    },
+                    [] { return QString("Иван"); });
+                Form1->StartSpeed->click();
+                expected << "Cannot create file " + record + ".";
+                changed = "home/Top.top";
+            } else {
+                // The term recorded anew over its old recording.
+                fx->script.modal["RecForm"] = [](QDialog& window) {
+                    auto* rec = window.findChild<QPushButton*>("RecButton");
+                    QTest::mousePress(rec, Qt::LeftButton);
+                    QTest::mouseRelease(rec, Qt::LeftButton);
+                    window.findChild<QPushButton*>("OKButton")->click();
+                };
+                fx->script.inputs = {QString("собака")};
+                Form1->AddTerm->click();
+                expected << "Cannot save sound file " + dictFolder +
+                                "/собака.wav: " + QString::fromLocal8Bit(std::strerror(EIO)) + "."
+                         << "Cannot create file " + smallDict + ".";
+            }
+            QVERIFY(failing.failures() > 0);
+            // Written in place: the file itself took the writes that failed.
+            if (inPlace)
+                QVERIFY2(failing.failedFiles().contains(QFileInfo(changed).fileName()),
+                         qPrintable(failing.failedFiles().join(", ")));
+        }
+        if (inPlace)
+            QFile::setPermissions(folder, QFile::permissions(fx->root.path()));
+        QCOMPARE(errors(), expected);
+        auto after = snapshot(fx->root.path());
+        if (!changed.isEmpty()) {
+            before.remove(changed);
+            after.remove(changed);
+        }
+        QCOMPARE(after, before);
+        QVERIFY(Form1->isVisible());
     }
 
     // Folders the program may not write to (as user nobody when run by root).

@@ -241,16 +241,14 @@ private slots:
                                                 << "File too large";
         QTest::addRow("a link to a file") << "link to a sparse 10"
                                           << "";
-        QTest::addRow("nothing") << "none"
-                                 << "No such file or directory";
+        QTest::addRow("nothing") << "none" << systemMessage(ENOENT);
         QTest::addRow("a folder") << "folder"
                                   << "Is a directory";
         QTest::addRow("a FIFO") << "fifo"
                                 << "Not a regular file";
         QTest::addRow("a link to a FIFO") << "link to a fifo"
                                           << "Not a regular file";
-        QTest::addRow("a socket") << "socket"
-                                  << "No such device or address";
+        QTest::addRow("a socket") << "socket" << systemMessage(ENXIO);
         QTest::addRow("a link to /dev/null") << "link to /dev/null"
                                              << "Not a regular file";
         QTest::addRow("a link to /dev/zero") << "link to /dev/zero"

@@ -301,8 +301,7 @@ private slots:
         QTest::addRow("two terms") << "term"
                                    << "собака\r\nмышь\r\n"
                                    << "";
-        QTest::addRow("a term with a NUL") << "term" << QString("соба") + QChar(0) + "ка"
-                                           << "";
+        QTest::addRow("a term with a NUL") << "term" << (QString("соба") + QChar(0) + "ка") << "";
         QTest::addRow("an emoji") << "term"
                                   << "🐈"
                                   << "";
@@ -312,8 +311,8 @@ private slots:
         QTest::addRow("a name with a break inside") << "name"
                                                     << "Ив\r\nан"
                                                     << "Полиглот  ";
-        QTest::addRow("a name with a NUL") << "name" << QString("Ив") + QChar(0) + "ан"
-                                           << "Полиглот  ";
+        QTest::addRow("a name with a NUL")
+            << "name" << (QString("Ив") + QChar(0) + "ан") << "Полиглот  ";
     }
     void pastes()
     {

@@ -4,6 +4,9 @@
 #include "store/Failure.h"
 #include "store/LineFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(LineFile::Encoding)
@@ -97,6 +100,66 @@ private slots:
 
         LineFile::save(path, {});
         QCOMPARE(QFileInfo(path).size(), 0);
+    }
+
+    // A write under a lock makes its new file under the name it is given,
+    // beside the file it changes (a link's target); when that file was taken
+    // away after the last check (by one who took the lock over), or the
+    // check says no, nothing changes and the write says it did not commit.
+    void aWriteWhoseNewFileWasTakenAwayCommitsNothing_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("mine");      // what the check says
+        QTest::addColumn<bool>("takenAway"); // the new file removed after the check
+        QTest::addRow("committed") << false << true << false;
+        QTest::addRow("the check says no") << false << false << false;
+        QTest::addRow("taken away after the check") << false << true << true;
+        QTest::addRow("through a link, committed") << true << true << false;
+        QTest::addRow("through a link, taken away after the check") << true << true << true;
+    }
+    void aWriteWhoseNewFileWasTakenAwayCommitsNothing()
+    {
+        QFETCH(bool, throughLink);
+        QFETCH(bool, mine);
+        QFETCH(bool, takenAway);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("там"));
+        const QString file = dir.filePath(throughLink ? "там/Top.top" : "Top.top");
+        const QString path = dir.filePath("Top.top");
+        LineFile::save(file, {"старая"});
+        if (throughLink)
+            QVERIFY(QFile::link(file, path));
+        const QString newFile =
+            dir.filePath(throughLink ? "там/.orfelik-1f.new" : ".orfelik-1f.new");
+        QCOMPARE(LineFile::newFilePath(path, ".orfelik-1f.new"), newFile);
+
+        bool asked = false;
+        const LineFile::Guard guard{
+            [&] {
+                asked = true;
+                // Written whole under its own name.
+                if (Files::readBytes(newFile) != LineFile::encode({"новая", "старая"}))
+                    return false;
+                if (takenAway)
+                    QFile::remove(newFile);
+                return mine;
+            },
+            ".orfelik-1f.new"};
+        bool committed = true;
+        try {
+            LineFile::save(path, {"новая", "старая"}, LineFile::Encoding::Windows1251, guard);
+        } catch (const LineFile::NotCommitted&) {
+            committed = false;
+        }
+        QVERIFY(asked);
+        QCOMPARE(committed, mine && !takenAway);
+        const QStringList expected =
+            committed ? QStringList{"новая", "старая"} : QStringList{"старая"};
+        QCOMPARE(LineFile::load(file), expected);
+        QVERIFY(QFileInfo(path).isSymLink() == throughLink);
+        const QStringList leftovers =
+            QDir(QFileInfo(file).path()).entryList({".orfelik-*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(leftovers, QStringList{});
     }
 
     void reportsFilesThatCannotBeUsed()

@@ -70,12 +70,53 @@ private slots:
         };
         auto clicked = word(0.5f);
         clicked[clicked.size() / 2] = 1.0f;
+        // A click is a sample or two at full scale, as a touch of the
+        // microphone or a plug gives it; `count` of them spread over the take,
+        // each `shape` (the samples in turn), in every `step`th channel from `first`.
+        const auto clicks = [](std::vector<float> samples, int count, std::vector<float> shape,
+                               int channels = 1, int first = 0) {
+            const std::size_t frames = samples.size() / channels;
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = frames * (i + 1) / (count + 1);
+                for (std::size_t k = 0; k < shape.size(); ++k)
+                    samples[(at + k) * channels + first] = shape[k];
+            }
+            return samples;
+        };
 
         QTest::addRow("a word with the room around it")
             << word(0.5f) << 1 << rate << TakeFault::None;
         QTest::addRow("loud, not clipped") << word(0.95f) << 1 << rate << TakeFault::None;
         QTest::addRow("one click at full scale") << clicked << 1 << rate << TakeFault::None;
+        QTest::addRow("three clicks")
+            << clicks(word(0.5f), 3, {1.0f}) << 1 << rate << TakeFault::None;
+        QTest::addRow("clicks of two samples")
+            << clicks(word(0.5f), 5, {1.0f, 1.0f}) << 1 << rate << TakeFault::None;
+        QTest::addRow("clicks up and down")
+            << clicks(word(0.5f), 5, {1.0f, -1.0f}) << 1 << rate << TakeFault::None;
+        QTest::addRow("clicks in a row, a sample apart")
+            << clicks(word(0.5f), 1, {1.0f, 1.0f, 0.5f, -1.0f, -1.0f, 0.5f, 1.0f}) << 1 << rate
+            << TakeFault::None;
+        QTest::addRow("a hundred clicks")
+            << clicks(word(0.5f), 100, {-1.0f, -1.0f}) << 1 << rate << TakeFault::None;
+        // Clicks are no word: they make a take neither too loud nor loud enough.
+        QTest::addRow("clicks in a silent room")
+            << clicks(SoundFiles::take(rate, 0.6, 0, 0, 0, room), 4, {1.0f, -1.0f}) << 1 << rate
+            << TakeFault::TooQuiet;
+        QTest::addRow("a quiet word with clicks")
+            << clicks(word(0.02f), 3, {1.0f, 1.0f}) << 1 << rate << TakeFault::TooQuiet;
+        QTest::addRow("stereo, clicks in both channels at once")
+            << clicks(clicks(stereo(word(0.5f), word(0.5f)), 4, {1.0f, 1.0f}, 2, 0), 4,
+                      {1.0f, 1.0f}, 2, 1)
+            << 2 << rate << TakeFault::None;
+        QTest::addRow("the shortest flat top: three samples")
+            << clicks(word(0.5f), 1, {1.0f, 1.0f, 1.0f}) << 1 << rate << TakeFault::Clipped;
+        QTest::addRow("a flat top at the clip level")
+            << clicks(word(0.5f), 1, {TakeLimits::clipLevel, 0.995f, 1.0f}) << 1 << rate
+            << TakeFault::Clipped;
         QTest::addRow("clipped") << word(1.6f) << 1 << rate << TakeFault::Clipped;
+        QTest::addRow("clipped, and clicks besides")
+            << clicks(word(1.6f), 5, {1.0f}) << 1 << rate << TakeFault::Clipped;
         QTest::addRow("clipped in the right channel")
             << stereo(word(0.5f), word(1.6f)) << 2 << rate << TakeFault::Clipped;
         QTest::addRow("quiet: -34 dBFS") << word(0.02f) << 1 << rate << TakeFault::TooQuiet;
@@ -185,7 +226,7 @@ private slots:
         // Empty when the cause is libsndfile's own words, which are not ours to fix.
         QTest::addColumn<QString>("cause");
         QTest::addRow("missing") << "собака.Wav"
-                                 << "" << QByteArray() << "No such file or directory";
+                                 << "" << QByteArray() << systemMessage(ENOENT);
         QTest::addRow("directory") << "x.wav"
                                    << "folder" << QByteArray() << "Is a directory";
         QTest::addRow("zero length") << "пусто.wav"
@@ -200,7 +241,7 @@ private slots:
             << "труба.wav"
             << "link to a fifo" << QByteArray() << "Not a regular file";
         QTest::addRow("a socket") << "гнездо.wav"
-                                  << "socket" << QByteArray() << "No such device or address";
+                                  << "socket" << QByteArray() << systemMessage(ENXIO);
         QTest::addRow("a link to /dev/zero")
             << "нули.wav"
             << "link to /dev/zero" << QByteArray() << "Not a regular file";
@@ -334,7 +375,7 @@ private slots:
         QVERIFY(player.isOpen());
         player.setFileName(dir.filePath("нет.wav"));
         QCOMPARE(errorOf([&] { player.open(); }),
-                 "Cannot open sound file " + player.fileName() + ": No such file or directory");
+                 "Cannot open sound file " + player.fileName() + ": " + systemMessage(ENOENT));
         QVERIFY(!player.isOpen());
         QCOMPARE(errorOf([&] { player.play(false); }), "No MCI device open");
     }

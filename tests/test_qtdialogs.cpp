@@ -402,9 +402,9 @@ private slots:
                                        << "Home, Ctrl+V"
                                        << "\nсобака"
                                        << "кот" << oneLine;
-        QTest::addRow("a NUL inside") << ""
-                                      << "Ctrl+V" << QString("со") + QChar(0) + "бака"
-                                      << "" << oneLine;
+        QTest::addRow("a NUL inside")
+            << ""
+            << "Ctrl+V" << (QString("со") + QChar(0) + "бака") << "" << oneLine;
         QTest::addRow("a NUL at the end")
             << "Полиглот"
             << "Shift+Insert" << QString("Иван") + QChar(0) << "Полиглот" << oneLine;

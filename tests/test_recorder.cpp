@@ -237,6 +237,11 @@ private slots:
                 QVERIFY(form->rect().contains(control->geometry()));
             }
             QVERIFY(form->OKButton->geometry().right() < form->NoButton->x());
+            // As wide as its first line needs in the system font: no message
+            // under the buttons is longer.
+            QVERIFY(form->HintLabel->width() <= form->Label1->width());
+            QVERIFY(form->SilenceLabel->width() <= form->Label1->width());
+            QVERIFY(form->width() <= std::max(308, form->Label1->geometry().right() + 1 + 18));
             QCOMPARE(form->OKButton->text(), "Сохранить");
             QCOMPARE(form->NoButton->text(), "Не сохранять");
             verifyState("Ready");
@@ -653,7 +658,7 @@ private slots:
         QTest::addRow("clipped") << word(1.6f, 0.15) << "Слишком громко — запиши ещё раз.";
         QTest::addRow("quiet") << word(0.02f, 0.15) << "Очень тихо — говори ближе к микрофону.";
         QTest::addRow("cut at the end")
-            << word(0.5f, 0) << "Похоже, конец слова обрезан — отпускай кнопку после слова.";
+            << word(0.5f, 0) << "Конец слова обрезан — отпускай кнопку позже.";
         QTest::addRow("room noise only") << SoundFiles::take(22050, 0.6, 0, 0, 0, 0.001f)
                                          << "Очень тихо — говори ближе к микрофону.";
         // The silent microphone has its own message, and only that.

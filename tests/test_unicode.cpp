@@ -1,6 +1,8 @@
 #include "TestMain.h"
 #include "support/ProgramFixture.h"
+#include "support/TestFileSystem.h"
 
+#include "media/SoundData.h"
 #include "store/ResultsLog.h"
 #include "ui/InputBox.h"
 #include "ui/Top.h"
@@ -273,6 +275,67 @@ private slots:
         QCOMPARE(sounds.size(), command == "add" ? 2 : 1);
     }
 
+    // On a file system where the two forms of a name are one entry (APFS,
+    // HFS+, which stores every name decomposed, and network shares of their
+    // files), a new recording replaces the one there under either form, and
+    // the other form's name is that same entry: it is kept, holding the new
+    // take.
+    void aFreshRecordingStaysWhereBothFormsAreOneEntry_data()
+    {
+        QTest::addColumn<QString>("command");  // "add" or "create"
+        QTest::addColumn<bool>("decomposing"); // names stored decomposed
+        QTest::addColumn<QString>("old");      // the earlier recording there, if any
+        const QString composed = "йод.wav", decomposed = "и\u0306од.wav";
+        for (bool decomposing : {false, true}) {
+            const char* kind = decomposing ? "names stored decomposed" : "names kept as made";
+            QTest::addRow("add, %s, no recording before", kind) << "add" << decomposing << "";
+            QTest::addRow("add, %s, one named composed before", kind)
+                << "add" << decomposing << composed;
+            QTest::addRow("add, %s, one named decomposed before", kind)
+                << "add" << decomposing << decomposed;
+            QTest::addRow("create, %s", kind) << "create" << decomposing << "";
+        }
+    }
+    void aFreshRecordingStaysWhereBothFormsAreOneEntry()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, decomposing);
+        QFETCH(QString, old);
+        recordEachTerm();
+        const QString folder = command == "add" ? fx->dictionaries + "/Слова" : fx->home + "/Звери";
+        const TestFileSystem::FoldingFolder folding(folder, decomposing);
+        SKIP_UNLESS_MOUNTED(folding);
+        constexpr int oldFrames = 12345;
+        if (command == "add") {
+            fx->open(makeDictionary("Слова", cp1251("кот\r\n"), {"кот.wav"}));
+            if (!old.isEmpty()) {
+                ProgramFixture::writeSound(folder + '/' + old, oldFrames);
+                // The file system folds: either form names the one entry.
+                QVERIFY(QFileInfo::exists(folder + "/йод.wav"));
+                QVERIFY(QFileInfo::exists(folder + "/и\u0306од.wav"));
+                QCOMPARE(entries(folder).size(), 3);
+            }
+            fx->script.inputs = {QString("йод")};
+            Form1->AddTerm->click();
+        } else {
+            fx->script.inputs = {QString("Звери"), QString("йод"), QString()};
+            Form1->GreateButton->click();
+        }
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(Form1->terms().last(), "йод");
+        QStringList recordings;
+        for (const QString& name : entries(folder)) {
+            if (LineFile::sameLetters(name, "йод.wav"))
+                recordings << name;
+        }
+        QCOMPARE(recordings.size(), 1);
+        if (decomposing)
+            QCOMPARE(recordings.first(), "и\u0306од.wav");
+        const SoundData fresh = SoundData::load(folder + '/' + recordings.first());
+        QVERIFY(fresh.frames() > 0);
+        QVERIFY(fresh.frames() != oldFrames);
+    }
+
     // A dictionary named with the same letters as one there, in another
     // form, already exists.
     void aDictionaryNamedInAnotherFormExists()
@@ -407,6 +470,63 @@ private slots:
                                    [] { return QString("Иван"); });
         Form1->StartSpeed->click();
         QCOMPARE(Form1->terms(), LineFile::decode(afterDelete));
+    }
+
+    // A text editor saved the open dictionary in another encoding, with a
+    // line of its own or without: adding or deleting a term keeps the file's
+    // new encoding and every line of the editor's.
+    void anEncodingChangedOnDiskIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");   // as opened
+        QTest::addColumn<QByteArray>("changed"); // as the editor saved it
+        QTest::addColumn<QString>("edit");       // "add" or "delete"
+        QTest::addColumn<QByteArray>("after");
+        const QString read = "кошка\r\nЁлка\r\n";
+        const struct {
+            const char* name;
+            QByteArray (*encode)(const QString&);
+        } encodings[] = {{"Windows-1251", cp1251},
+                         {"UTF-8", utf8},
+                         {"UTF-8 with BOM", [](const QString& text) { return bom + utf8(text); }}};
+        for (const auto& from : encodings) {
+            for (const auto& to : encodings) {
+                if (from.name == to.name)
+                    continue;
+                for (const QString& added : {QString(), QString("мышь\r\n")}) {
+                    const char* lines = added.isEmpty() ? "its lines" : "a line added";
+                    QTest::addRow("%s to %s, %s, a term added", from.name, to.name, lines)
+                        << from.encode(read) << to.encode(read + added) << "add"
+                        << to.encode(read + added + "ёж\r\n");
+                    QTest::addRow("%s to %s, %s, a term deleted", from.name, to.name, lines)
+                        << from.encode(read) << to.encode(read + added) << "delete"
+                        << to.encode("Ёлка\r\n" + added);
+                }
+            }
+        }
+    }
+    void anEncodingChangedOnDiskIsKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, changed);
+        QFETCH(QString, edit);
+        QFETCH(QByteArray, after);
+        recordEachTerm();
+        const QString dictFile =
+            makeDictionary("Слова", bytes, {"кошка.wav", "Ёлка.wav", "мышь.wav"});
+        fx->open(dictFile);
+        QCOMPARE(Form1->terms(), (QStringList{"кошка", "Ёлка"}));
+        ProgramFixture::writeFile(dictFile, changed);
+        if (edit == "add") {
+            fx->script.inputs = {QString("ёж")};
+            Form1->AddTerm->click();
+        } else {
+            clickTerm(0);
+            fx->script.confirms = {true};
+            Form1->EraseTerm->click();
+        }
+        QCOMPARE(fx->script.texts("error"), QStringList{});
+        QCOMPARE(ProgramFixture::readFile(dictFile), after);
+        QCOMPARE(Form1->terms(), LineFile::decode(after));
     }
 
     // The results log in UTF-8 takes the new row in UTF-8, its BOM kept and

@@ -154,8 +154,7 @@ void SdlAudio::play(std::shared_ptr<const SoundData> sound, qint64 from)
         // Nothing to play on: the playback is over before it began.
         stopPlayback();
         frame_ = end;
-        QMetaObject::invokeMethod(
-            this, [this] { emit playbackEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &SdlAudio::playbackEnded, Qt::QueuedConnection);
         return;
     }
     std::shared_ptr<const SoundData> previous;
@@ -287,8 +286,7 @@ void SdlAudio::playCallback(void* user, Uint8* stream, int bytes)
     // time to be heard.
     self->frame_ = self->playing_->frames();
     self->finished_ = true;
-    QMetaObject::invokeMethod(
-        self, [self] { self->onPlaybackEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(self, &SdlAudio::onPlaybackEnded, Qt::QueuedConnection);
 }
 
 void SdlAudio::openCapture(int sampleRate, int channels)

@@ -211,10 +211,16 @@ void SoundData::save(const QString& path) const
     if (closed != 0)
         throw fail(causeOr(QString::fromUtf8(sf_error_number(closed))));
     // The commit would ignore a failure to write out what is still buffered,
-    // and a failure to sync: a disk that fails then has not kept the sound.
+    // a failure to sync, and one that only the close tells (NFS writes back
+    // on every close of the file, and says then that the server refused the
+    // data): a disk that fails then has not kept the sound. Since the commit
+    // closes the file itself, a duplicate of it is closed for that.
     if (!out.flush() || out.error() != QFileDevice::NoError)
         throw fail(causeOr(systemCause(EIO)));
     if (::fsync(out.handle()) != 0 && errno != EINVAL)
+        throw fail(systemCause(errno));
+    const int duplicate = ::dup(out.handle());
+    if (duplicate < 0 || ::close(duplicate) != 0)
         throw fail(systemCause(errno));
     if (!out.commit())
         throw fail(causeOr(out.errorString()));

@@ -20,11 +20,20 @@ bool clipped(const float* samples, qint64 frames, int channels)
     return false;
 }
 
-float peak(const float* samples, qint64 frames, int channels)
+// The loudest level that clippedRun samples in a row of one channel reach: a
+// click, a sample or two of a touch of the microphone, is no word however
+// loud it is.
+float heldPeak(const float* samples, qint64 frames, int channels)
 {
     float loudest = 0;
-    for (qint64 i = 0; i < frames * channels; ++i)
-        loudest = std::max(loudest, std::abs(samples[i]));
+    for (int channel = 0; channel < channels; ++channel) {
+        for (qint64 frame = 0; frame + TakeLimits::clippedRun <= frames; ++frame) {
+            float held = std::abs(samples[frame * channels + channel]);
+            for (int k = 1; k < TakeLimits::clippedRun; ++k)
+                held = std::min(held, std::abs(samples[(frame + k) * channels + channel]));
+            loudest = std::max(loudest, held);
+        }
+    }
     return loudest;
 }
 
@@ -58,7 +67,7 @@ TakeFault checkTake(const float* samples, qint64 frames, int channels, int sampl
         return TakeFault::None;
     if (clipped(samples, frames, channels))
         return TakeFault::Clipped;
-    if (peak(samples, frames, channels) < TakeLimits::quietPeak)
+    if (heldPeak(samples, frames, channels) < TakeLimits::quietPeak)
         return TakeFault::TooQuiet;
     if (cutAtEnd(samples, frames, channels, sampleRate))
         return TakeFault::CutAtEnd;

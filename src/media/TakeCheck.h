@@ -18,7 +18,8 @@ namespace TakeLimits {
 constexpr float clipLevel = 0.99f;
 constexpr int clippedRun = 3;
 // -30 dBFS: a peak below it is a word said far from the microphone or with
-// its level turned down; played back it is hard to make out.
+// its level turned down; played back it is hard to make out. The peak is a
+// level held for clippedRun samples, so that clicks do not count.
 constexpr float quietPeak = 0.0316f;
 // The room's level is the quietest stretch of this length in the take, the
 // pause before the word (a take with none is not judged for its end).

@@ -43,7 +43,7 @@ void Dictionary::save(const QString& path, const QStringList& lines)
         throw Failure(QString("Cannot create file %1").arg(path));
     onDiskBytes_.reset();
     const FileLock* lock = lock_;
-    LineFile::save(path, lines, encoding_, [lock] { return !lock || lock->held(); });
+    LineFile::save(path, lines, encoding_, lock ? lock->guard() : LineFile::Guard{});
     onDisk_ = lines;
     // Kept so the next edit sees at the cost of a read, not of decoding the
     // file, that it is unchanged.

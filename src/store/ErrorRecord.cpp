@@ -154,7 +154,7 @@ void append(const QString& path, const QDateTime& when, const QString& learner,
         // A last line without its break gets one, so the new lines stay lines.
         if (!old.isEmpty() && !old.endsWith('\n') && !old.endsWith('\r'))
             old += "\r\n";
-        LineFile::write(path, {old, added}, [&] { return lock.held(); });
+        LineFile::write(path, {old, added}, lock.guard());
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -95,6 +96,29 @@ std::optional<QByteArray> readLock(const QString& path)
     return ReadFresh(path, maxLockBytes);
 }
 
+// The name of the new file a write under the hold of that token makes.
+QString newFileName(const QByteArray& token)
+{
+    return ".orfelik-" + QString::fromLatin1(token) + ".new";
+}
+
+// Whether a lock's line is a token this program writes: a number in hex.
+bool isToken(const QByteArray& line)
+{
+    return !line.isEmpty() && line.size() <= 16 &&
+           std::all_of(line.cbegin(), line.cend(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the new file the holder of a lock that was taken over may be about
+// to put in place of the file at path.
+void withdrawChange(const QString& path, const QByteArray& lock)
+{
+    const QByteArrayList lines = linesOf(lock);
+    if (lines.size() >= 6 && isToken(lines[5]))
+        ::unlink(encoded(LineFile::newFilePath(path, newFileName(lines[5]))).constData());
+}
+
 } // namespace
 
 FileLock::Times& FileLock::times()
@@ -176,9 +200,15 @@ bool FileLock::held() const
     return lines.size() >= 6 && lines[5] == token_;
 }
 
+LineFile::Guard FileLock::guard() const
+{
+    // The system's lock on the file itself is never taken over.
+    return {[this] { return held(); }, ownFile_ ? newFileName(token_) : QString()};
+}
+
 FileLock::Try FileLock::attempt()
 {
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(encoded(lockPath_).constData(), &status) == 0 && !S_ISREG(status.st_mode))
         return lockTheFileItself();
     return create();
@@ -266,8 +296,15 @@ void FileLock::takeOver(const QByteArray& seen)
     const QString aside = lockPath_ + ".stale-" + QString::fromLatin1(token_);
     if (::rename(encoded(lockPath_).constData(), encoded(aside).constData()) != 0)
         return;
-    if (readLock(aside).value_or(QByteArray()) != seen)
-        ::link(encoded(aside).constData(), encoded(lockPath_).constData());
+    if (readLock(aside).value_or(QByteArray()) != seen) {
+        if (::link(encoded(aside).constData(), encoded(lockPath_).constData()) != 0) {
+            // Not put back: another copy's lock has taken the name since, or the
+            // file system has no hard links. Nothing is lost: the holder of the
+            // lock moved aside asks held() before it commits, finds the lock no
+            // longer its own and starts again under a new one.
+        }
+    } else
+        withdrawChange(path_, seen);
     ::unlink(encoded(aside).constData());
     seenSinceMs_ = -1;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/LineFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -41,7 +43,10 @@ using LockWait = std::function<bool(bool otherComputer, const std::function<bool
 // Being taken over is possible all the same (a copy stopped longer than the
 // stale time): a writer therefore asks held() right before it commits, and
 // when the lock is no longer its own it commits nothing and starts again
-// under a new lock (see WithLock).
+// under a new lock (see WithLock). A writer may also be held up between that
+// question and its commit; so it writes its new file under a name of its hold
+// (guard()), and whoever takes the lock over removes that file first: the
+// late commit then finds nothing to put in place.
 //
 // Waiting is bounded and visible: after a quiet moment the wait function is
 // asked (the program shows why it waits, with a way to give up); giving up, a
@@ -72,6 +77,9 @@ public:
 
     // Whether the lock file is still this hold's, read afresh.
     bool held() const;
+    // What a write under this lock is told: held(), and the name of its new
+    // file.
+    LineFile::Guard guard() const;
 
 private:
     enum class Try { taken, busy, cannot };

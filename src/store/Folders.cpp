@@ -50,7 +50,7 @@ int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause, bool* 
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat status {};
+    struct stat status = {};
     QString why;
     if (::fstat(fd, &status) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
@@ -97,7 +97,7 @@ namespace {
 
 std::optional<unsigned long> fileSystemType(int fd)
 {
-    struct statfs where {};
+    struct statfs where = {};
     if (::fstatfs(fd, &where) != 0)
         return std::nullopt;
     return static_cast<unsigned long>(where.f_type);
@@ -165,8 +165,7 @@ std::optional<QByteArray> ReadFresh(const QString& path, qint64 maxBytes, QStrin
         // a cached read stops at the size the client last saw.
         const int direct = ::open(QFile::encodeName(path).constData(),
                                   O_RDONLY | O_DIRECT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        struct stat first {
-        }, second{};
+        struct stat first = {}, second = {};
         if (direct >= 0 && ::fstat(fd, &first) == 0 && ::fstat(direct, &second) == 0 &&
             first.st_dev == second.st_dev && first.st_ino == second.st_ino)
             from = direct;
@@ -191,7 +190,7 @@ std::optional<QByteArray> ReadFresh(const QString& path, qint64 maxBytes, QStrin
 
 bool IsSpecialFile(const QString& path)
 {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
@@ -200,8 +199,7 @@ namespace {
 bool sameInode(const QString& a, const QString& b, bool followLinks)
 {
     const auto status = followLinks ? ::stat : ::lstat;
-    struct stat first {
-    }, second{};
+    struct stat first = {}, second = {};
     return status(QFile::encodeName(a).constData(), &first) == 0 &&
            status(QFile::encodeName(b).constData(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;

@@ -173,10 +173,9 @@ QStringList load(const QString& path, Encoding* encoding)
     }
 }
 
-void save(const QString& path, const QStringList& lines, Encoding encoding,
-          const std::function<bool()>& mayCommit)
+void save(const QString& path, const QStringList& lines, Encoding encoding, const Guard& guard)
 {
-    write(path, {encode(lines, encoding)}, mayCommit);
+    write(path, {encode(lines, encoding)}, guard);
 }
 
 namespace {
@@ -260,27 +259,59 @@ void writeInPlace(const QString& target, const QList<QByteArray>& parts,
         throw cannotCreate;
 }
 
+// The file a write to path changes: a link is written through.
+QString targetOf(const QString& path)
+{
+    const QFileInfo named(path);
+    if (!named.isSymLink())
+        return path;
+    return named.exists() ? named.canonicalFilePath() : named.symLinkTarget();
+}
+
+// Makes the new file: under a name of its own, or under the guard's name.
+int createNew(QByteArray& name, const Guard& guard)
+{
+    if (guard.newName.isEmpty())
+        return ::mkostemp(name.data(), O_CLOEXEC);
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+    int fd = ::open(name.constData(), flags, 0600);
+    // Left by an earlier write under the same name that did not end.
+    if (fd < 0 && errno == EEXIST && ::unlink(name.constData()) == 0)
+        fd = ::open(name.constData(), flags, 0600);
+    return fd;
+}
+
+// A write that failed because its lock was lost meanwhile (a file system
+// that refuses writes to a file another computer removed) is done again.
+[[noreturn]] void throwWriteFailed(const Guard& guard, const Failure& cannotCreate)
+{
+    if (guard.mayCommit && !guard.newName.isEmpty() && !guard.mayCommit())
+        throw NotCommitted();
+    throw cannotCreate;
+}
+
 } // namespace
 
-void write(const QString& path, const QList<QByteArray>& parts,
-           const std::function<bool()>& mayCommit)
+QString newFilePath(const QString& path, const QString& newName)
+{
+    return QFileInfo(targetOf(path)).absolutePath() + u'/' + newName;
+}
+
+void write(const QString& path, const QList<QByteArray>& parts, const Guard& guard)
 {
     const Failure cannotCreate(QString("Cannot create file %1").arg(path));
     // Never a new file in place of a device, a FIFO or a folder.
     if (IsSpecialFile(path))
         throw cannotCreate;
-    // A link is written through: the file that changes is its target.
-    const QFileInfo named(path);
-    const QString target =
-        !named.isSymLink() ? path
-                           : (named.exists() ? named.canonicalFilePath() : named.symLinkTarget());
-    struct stat old {};
+    const std::function<bool()>& mayCommit = guard.mayCommit;
+    const QString target = targetOf(path);
+    struct stat old = {};
     const bool existed = ::stat(encoded(target).constData(), &old) == 0;
-    const QFileInfo where(target);
-    const QString folder = where.absolutePath();
+    const QString folder = QFileInfo(target).absolutePath();
     // A short name of its own: the file's name may already be as long as names go.
-    QByteArray temporary = encoded(folder + "/.orfelik-XXXXXX");
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary =
+        encoded(folder + u'/' + (guard.newName.isEmpty() ? ".orfelik-XXXXXX" : guard.newName));
+    const int fd = createNew(temporary, guard);
     if (fd < 0) {
         if (!existed)
             throw cannotCreate;
@@ -300,12 +331,12 @@ void write(const QString& path, const QList<QByteArray>& parts,
     }
     if (!writeAll(fd, parts) || !synced(fd)) {
         dropNew();
-        throw cannotCreate;
+        throwWriteFailed(guard, cannotCreate);
     }
     // NFS reports a failed write-back as late as the close.
     if (::close(fd) != 0) {
         ::unlink(temporary.constData());
-        throw cannotCreate;
+        throwWriteFailed(guard, cannotCreate);
     }
     if (mayCommit && !mayCommit()) {
         ::unlink(temporary.constData());
@@ -314,6 +345,10 @@ void write(const QString& path, const QList<QByteArray>& parts,
     if (::rename(temporary.constData(), encoded(target).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
+        // The one who took the lock over removed the new file: it held a
+        // change made under a lock that is no longer this write's.
+        if (error == ENOENT && !guard.newName.isEmpty())
+            throw NotCommitted();
         // A sticky folder keeps another user's file from being replaced.
         if (existed && (error == EPERM || error == EACCES || error == EBUSY)) {
             writeInPlace(target, parts, mayCommit, cannotCreate);

@@ -51,11 +51,27 @@ inline constexpr qint64 maxFileBytes = qint64(64) << 20;
 QByteArray read(const QString& path);
 // Reads the whole file (see read) and splits it into lines (see decode).
 QStringList load(const QString& path, Encoding* encoding = nullptr);
-// Raised by a write whose mayCommit said no: nothing was changed.
+// Raised by a write whose mayCommit said no, or whose new file was taken
+// away before it could commit it: nothing was changed.
 class NotCommitted : public std::exception {
 public:
     const char* what() const noexcept override { return "not committed"; }
 };
+
+// What a write under a lock is told (see FileLock::guard). mayCommit is asked
+// right before the file changes. newName, when not empty, is the name the new
+// file has beside the file until it takes the file's place: one who takes the
+// lock over removes the file of that name, so a write held up after mayCommit
+// said yes (a stopped process, a request the network delayed) finds it gone
+// and commits nothing.
+struct Guard {
+    std::function<bool()> mayCommit;
+    QString newName;
+};
+
+// Where a write to path makes its new file of that name: beside the file that
+// changes, which for a link is the file it leads to.
+QString newFilePath(const QString& path, const QString& newName);
 
 // Replaces the file: writes a new file beside it with the old one's mode and
 // group (and owner, for root), syncs it, renames it into place and syncs the
@@ -66,14 +82,13 @@ public:
 // claimed on disk. "Cannot create file %s" when that fails, a sync reports an
 // error, or something other than a regular file (a device, a FIFO, a folder)
 // stands there; the old file is then left as it was. A link is written
-// through. The lines are encoded as encode does. mayCommit, when given, is
-// asked right before the file changes; when it says no, nothing changes and
-// NotCommitted is raised.
+// through. The lines are encoded as encode does. guard.mayCommit, when
+// given, is asked right before the file changes; when it says no, or the new
+// file was taken away meanwhile, nothing changes and NotCommitted is raised.
 void save(const QString& path, const QStringList& lines, Encoding encoding = Encoding::Windows1251,
-          const std::function<bool()>& mayCommit = {});
+          const Guard& guard = {});
 // The same for bytes: writes the parts one after the other.
-void write(const QString& path, const QList<QByteArray>& parts,
-           const std::function<bool()>& mayCommit = {});
+void write(const QString& path, const QList<QByteArray>& parts, const Guard& guard = {});
 
 // The text with its letters composed (NFC): и + combining breve becomes й,
 // е + combining diaeresis ё.

@@ -91,7 +91,7 @@ QStringList load(const QString& path)
 void prepend(const QString& path, const QString& row, const LockWait& wait)
 {
     WithLock(path, wait, [&](const FileLock& lock) {
-        const auto mine = [&] { return lock.held(); };
+        const LineFile::Guard mine = lock.guard();
         QByteArray old = LineFile::read(path);
         // The log stays in the encoding it is in, a BOM in front of it all.
         const LineFile::Encoding encoding = LineFile::encodingOf(old);
@@ -112,7 +112,7 @@ void prepend(const QString& path, const QString& row, const LockWait& wait)
 void clear(const QString& path, const LockWait& wait)
 {
     WithLock(path, wait, [&](const FileLock& lock) {
-        LineFile::save(path, {}, LineFile::Encoding::Windows1251, [&] { return lock.held(); });
+        LineFile::save(path, {}, LineFile::Encoding::Windows1251, lock.guard());
     });
 }
 

@@ -22,18 +22,34 @@
 
 namespace {
 
+// A message box centred once it has settled its size: Qt's box fits its text
+// as it shows, after the program could have placed it (a warning that wraps
+// came out far left and low).
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox(Icon icon, const QString& title, const QString& text)
+        : QMessageBox(icon, title, text, NoButton)
+    {
+        // A caption and a close box, nothing to minimize, maximize or resize.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                       Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        // Messages quote terms and file names, which are the user's text, not markup.
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        centreOnScreen(this);
+        refitOnceFramed(this, [this] { centreOnScreen(this); });
+    }
+};
+
 void runCentred(QMessageBox& box)
 {
-    // A caption and a close box, nothing to minimize, maximize or resize.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
-                       Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // Messages quote terms and file names, which are the user's text, not markup.
-    box.setTextFormat(Qt::PlainText);
     box.winId(); // a native window, so the frame is known before centring
     keepWithMainWindow(&box);
-    box.adjustSize();
-    centreOnScreen(&box);
-    refitOnceFramed(&box, [&box] { centreOnScreen(&box); });
     box.exec();
 }
 
@@ -59,7 +75,8 @@ void keepListToShownFolder(QFileDialog& dialog)
 
 // Once the folder is read, the list's size, type and date columns are as
 // wide as what they show (in Russian "46 байт", "Текстовый документ" and the
-// date were cut), and the dialog as much wider, so the names keep their room.
+// date were cut), and the dialog as much wider (and centred again), so the
+// names keep their room.
 void fitColumnsToContents(QFileDialog& dialog)
 {
     auto* view = dialog.findChild<QTreeView*>("treeView");
@@ -81,6 +98,7 @@ void fitColumnsToContents(QFileDialog& dialog)
         const QScreen* screen = dialog.screen();
         const int room = screen ? screen->availableGeometry().width() : QWIDGETSIZE_MAX;
         dialog.resize(std::min(dialog.width() + grown, room), dialog.height());
+        centreOnScreen(&dialog);
     });
 }
 
@@ -106,7 +124,7 @@ QString QtDialogs::inputBoxTypedAhead(const QString& caption, const QString& pro
 
 void QtDialogs::warning(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, "Warning", text, QMessageBox::NoButton);
+    CentredMessageBox box(QMessageBox::Warning, "Warning", text);
     QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -115,7 +133,7 @@ void QtDialogs::warning(const QString& text)
 
 bool QtDialogs::confirm(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, "Confirm", text, QMessageBox::NoButton);
+    CentredMessageBox box(QMessageBox::Question, "Confirm", text);
     QPushButton* yes = box.addButton("&Yes", QMessageBox::YesRole);
     QPushButton* no = box.addButton("&No", QMessageBox::NoRole);
     box.setDefaultButton(yes);
@@ -126,7 +144,7 @@ bool QtDialogs::confirm(const QString& text)
 
 void QtDialogs::error(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton);
+    CentredMessageBox box(QMessageBox::Critical, title, text);
     QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -144,6 +162,11 @@ std::optional<QString> QtDialogs::openDictionary(const QString& initialPath)
     keepListToShownFolder(dialog);
     fitColumnsToContents(dialog);
     keepWithMainWindow(&dialog);
+    // Centred as the boxes are. Qt would centre it on the collapsed main
+    // window, counting no frame, which put its title bar above the screen.
+    dialog.winId();
+    centreOnScreen(&dialog);
+    refitOnceFramed(&dialog, [&dialog] { centreOnScreen(&dialog); });
     // Only what the program tells it: Qt would otherwise open the folder where
     // the last dialog was left.
     if (initialPath.isEmpty()) {
@@ -167,7 +190,7 @@ bool QtDialogs::waitFor(const QString& text, const std::function<bool()>& done)
 {
     if (done())
         return true;
-    QMessageBox box(QMessageBox::Information, errorTitle(), text, QMessageBox::NoButton);
+    CentredMessageBox box(QMessageBox::Information, errorTitle(), text);
     QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

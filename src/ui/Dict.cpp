@@ -41,8 +41,24 @@ namespace {
 constexpr int expandedHeight = 300;
 constexpr int minimumCollapsedHeight = 76;
 constexpr int toolbarHeight = 33;
-constexpr int startClientHeight = 34;
+// The toolbar's buttons and the line under them: all the collapsed window
+// keeps of the toolbar where the frame is thicker than 76 pixels allow for.
+constexpr int toolbarLeastHeight = 4 + 25 + 1;
+constexpr int drawnStartClientHeight = 34;
 constexpr int startClientWidth = 342;
+constexpr QPoint drawnPlace(299, 113);
+
+// The toolbar, 33 pixels high where there is room, less (down to its
+// buttons) where the collapsed window's frame leaves less.
+class ToolbarPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {QFrame::sizeHint().width(), toolbarHeight}; }
+    QSize minimumSizeHint() const override
+    {
+        return {QFrame::minimumSizeHint().width(), toolbarLeastHeight};
+    }
+};
 
 // A flat glyph button that shows when it has the keyboard focus.
 class GlyphButton : public QToolButton {
@@ -157,6 +173,8 @@ struct TForm1::Command {
     };
     using Run = void (TForm1::*)();
     using Flag = bool Availability::*;
+    // Where the window keeps a control.
+    template <typename Control> using Kept = Control* TForm1::*;
 
     Kind kind;
     const char* name = "";    // objectName
@@ -168,13 +186,12 @@ struct TForm1::Command {
     Run run = nullptr;        // the command's one handler
     Flag enabledBy = nullptr; // the rule's flag that enables it; none: always enabled
     Run opens = nullptr;      // a menu's opening rule, which its items' keys run first too
-    // Where the window keeps the control.
-    QToolButton* TForm1::*keptButton = nullptr;
-    QAction* TForm1::*keptAction = nullptr;
-    QMenu* TForm1::*keptMenu = nullptr;
+    Kept<QToolButton> keptButton = nullptr;
+    Kept<QAction> keptAction = nullptr;
+    Kept<QMenu> keptMenu = nullptr;
 
     static constexpr Command button(const char* name, int x, const char* glyph, const char* tip,
-                                    Run run, QToolButton* TForm1::*button, Flag enabledBy = nullptr)
+                                    Run run, Kept<QToolButton> button, Flag enabledBy = nullptr)
     {
         return {.kind = Kind::Button,
                 .name = name,
@@ -191,18 +208,18 @@ struct TForm1::Command {
     }
     // An item of the menu bar itself.
     static constexpr Command barItem(const char* name, const char* text, Run run,
-                                     QAction* TForm1::*action)
+                                     Kept<QAction> action)
     {
         return {
             .kind = Kind::BarItem, .name = name, .text = text, .run = run, .keptAction = action};
     }
-    static constexpr Command popup(const char* name, Run opens, QMenu* TForm1::*menu)
+    static constexpr Command popup(const char* name, Run opens, Kept<QMenu> menu)
     {
         return {.kind = Kind::Popup, .name = name, .opens = opens, .keptMenu = menu};
     }
     // An item of the menu or popup above it, and the key that runs it from anywhere.
     static constexpr Command item(const char* name, const char* text, Qt::Key key, Run run,
-                                  QAction* TForm1::*action, Flag enabledBy = nullptr)
+                                  Kept<QAction> action, Flag enabledBy = nullptr)
     {
         Command command = barItem(name, text, run, action);
         command.kind = Kind::Item;
@@ -286,13 +303,14 @@ TForm1::TForm1(AudioDevice& audio, Dialogs& dialogs, Beeper& beeper, Clock& cloc
     buildMenus();
     showAvailability();
 
-    move(299, 113);
-    resize(firstWidth(), menuBar()->sizeHint().height() + startClientHeight);
+    move(drawnPlace);
+    resize(firstWidth(), menuBar()->sizeHint().height() + drawnStartClientHeight);
     OpenSpeed->setFocus();
 
     FormCreate();
     // Where the screen is small (or scaled up) the window moves in to fit it.
     placeOnScreen(this, pos());
+    resize(width(), startClientHeight());
 }
 
 TForm1::~TForm1() = default;
@@ -324,10 +342,11 @@ void TForm1::FormCreate()
 
 QWidget* TForm1::buildToolbar(QWidget* parent)
 {
-    auto* panel = new QFrame(parent);
+    auto* panel = new ToolbarPanel(parent);
     panel->setObjectName("Panel1");
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setFixedHeight(toolbarHeight);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    panel->setMaximumHeight(toolbarHeight);
     for (const Command& command : commands) {
         if (command.kind == Command::Kind::Button)
             this->*command.keptButton = addButton(panel, command);
@@ -536,14 +555,40 @@ int TForm1::firstWidth() const
 int TForm1::collapsedHeight() const
 {
     // Under a window manager the frame and the menu bar may need more than 76
-    // pixels; the collapsed window always shows the whole toolbar.
+    // pixels (a large system font); the collapsed window always shows the
+    // toolbar's buttons.
     const QMargins margins = frameMargins(this);
     const int frame = margins.top() + margins.bottom();
-    return std::max(minimumCollapsedHeight, frame + menuBar()->sizeHint().height() + toolbarHeight);
+    return std::max(minimumCollapsedHeight,
+                    frame + menuBar()->sizeHint().height() + toolbarLeastHeight);
+}
+
+int TForm1::startClientHeight() const
+{
+    // The window starts collapsed: under a frame at the collapsed outer
+    // height; without one the client keeps the height it was drawn with,
+    // which shows the toolbar alone.
+    const QMargins frame = frameMargins(this);
+    if (frame.top() + frame.bottom() > 0)
+        return clientSizeFor(this, {0, collapsedHeight()}).height();
+    return menuBar()->sizeHint().height() + drawnStartClientHeight;
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A frame told only once the window shows (fluxbox) counted nothing.
+    refitOnceFramed(this, [this] {
+        if (heightSet_)
+            return;
+        resize(width(), startClientHeight());
+        placeOnScreen(this, drawnPlace);
+    });
 }
 
 void TForm1::setOuterHeight(int outerHeight, bool restored)
 {
+    heightSet_ = true;
     const int clientHeight = clientSizeFor(this, {0, outerHeight}).height();
     if (!restored && height() == clientHeight)
         return;

@@ -155,6 +155,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -181,6 +182,8 @@ private:
     bool collapsedStripShows() const;
     void showListAsCollapsed();
     int collapsedHeight() const;
+    // The client height before the program first sets one.
+    int startClientHeight() const;
     int firstWidth() const;
     // The selected row; "List index out of bounds (-1)" when none is.
     int selectedRow() const;
@@ -219,6 +222,8 @@ private:
     // The client height the program last gave the collapsed window.
     int collapsedClientHeight_ = 0;
     bool expanded_ = false;
+    bool heightSet_ = false; // the program has set the height since the start
+
     // Which controls are enabled, as the rules last left them; a key asks it
     // whether its item is.
     Availability availability_;

@@ -146,18 +146,32 @@ void TFormError::setOuterWidth(int width)
 void TFormError::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Centred once; later the window keeps its left edge as its width changes.
-    const bool first = !placed_;
-    if (first) {
-        centreOnScreen(this);
-        placed_ = true;
-    }
-    refitOnceFramed(this, [this, first] {
+    place();
+    refitOnceFramed(this, [this] {
         fitWidth();
-        if (first)
-            centreOnScreen(this);
+        place();
     });
     ButtonError->setFocus();
+}
+
+void TFormError::place()
+{
+    // Qt makes the window anew at each showing after a close, at the place it
+    // last heard of; a notice read while the window manager was still framing
+    // the window can leave that at the corner of the screen. So the window
+    // goes back to where the window system had it, its left edge and top kept
+    // as its width changes, and inside the screen.
+    if (lastPlace_)
+        placeOnScreen(this, *lastPlace_);
+    else
+        centreOnScreen(this);
+}
+
+void TFormError::setVisible(bool visible)
+{
+    if (!visible && isVisible())
+        lastPlace_ = outerPlace(this);
+    QDialog::setVisible(visible);
 }
 
 void TFormError::resizeEvent(QResizeEvent* event)

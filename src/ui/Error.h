@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <optional>
 
 class Dialogs;
 class QLabel;
@@ -18,6 +20,8 @@ public:
     QLabel* LabelError;
     QPushButton* ButtonError;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -34,9 +38,12 @@ private:
     int buttonTextSize() const;
     // Puts the button in the middle of the width.
     void placeButton();
+    // Centred at the first showing, where it was last at the later ones.
+    void place();
     // Sizes the word so it fits the width.
     void fitWord();
 
     Dialogs& dialogs_;
-    bool placed_ = false;
+    // Where the frame's top left corner was when the window was last hidden.
+    std::optional<QPoint> lastPlace_;
 };

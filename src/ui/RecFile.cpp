@@ -32,7 +32,7 @@ QString faultText(TakeFault fault)
     case TakeFault::TooQuiet:
         return QStringLiteral("Очень тихо — говори ближе к микрофону.");
     case TakeFault::CutAtEnd:
-        return QStringLiteral("Похоже, конец слова обрезан — отпускай кнопку после слова.");
+        return QStringLiteral("Конец слова обрезан — отпускай кнопку позже.");
     case TakeFault::None:
         break;
     }

@@ -38,8 +38,14 @@ void TVicForm::Execute()
 {
     unfixFrame();
     runHandler(dialogs_, [this] { FormShow(); });
+    held_ = size();
     fitFrame();
-    refitOnceFramed(this, [this] { fitFrame(); });
+    // Fitted again from the size that holds the texts, as a frame known late
+    // (or told wrong) changes what is left of the drawn size.
+    refitOnceFramed(this, [this] {
+        fixClientSize(this, held_);
+        fitFrame();
+    });
     dialogs_.runModal(*this);
 }
 

@@ -47,4 +47,5 @@ private:
 
     Dialogs& dialogs_;
     const Clock& clock_;
+    QSize held_; // the client size that holds the texts, before the frame is counted
 };

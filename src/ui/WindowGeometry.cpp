@@ -7,6 +7,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -77,6 +78,12 @@ xcb_window_t managerWindow(xcb_connection_t* connection, xcb_window_t root)
 // asked again, which would cost every window the wait for an answer.
 xcb_window_t silentManager = XCB_WINDOW_NONE;
 
+// The frames managers answered a request with, by window, until
+// refitOnceFramed has checked them against the frame drawn: fluxbox 1.3.7
+// (Debian 13) answers with the resize handle's bottom edge for a window of
+// fixed size, which it then draws without one.
+std::map<xcb_window_t, QMargins> answeredFrames;
+
 // Asks the window manager what frame it will give the unmapped window and
 // waits a moment for the answer, which managers give at once.
 std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_window_t window)
@@ -102,8 +109,10 @@ std::optional<QMargins> requestFrameExtents(xcb_connection_t* connection, xcb_wi
     xcb_flush(connection);
     const QDeadlineTimer deadline(500);
     do {
-        if (auto margins = frameExtents(connection, window))
+        if (auto margins = frameExtents(connection, window)) {
+            answeredFrames[window] = *margins;
             return margins;
+        }
         QThread::msleep(2);
     } while (!deadline.hasExpired());
     silentManager = manager;
@@ -193,25 +202,46 @@ void refitOnceFramed(QWidget* window, std::function<void()> refit)
     if (!screen)
         return;
     const xcb_window_t manager = managerWindow(connection, screen->root);
-    if (manager == XCB_WINDOW_NONE ||
-        (manager != silentManager &&
-         managerSupports(connection, screen->root, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"))))
+    if (manager == XCB_WINDOW_NONE)
         return;
     const auto id = xcb_window_t(window->winId());
+    // A manager that answered the request for this window's frame is held to
+    // its answer, and any manager to the place the window was put, for the
+    // poll's time: refit whenever the frame it draws or the window's place
+    // changes. fluxbox of Debian 13 does both, one after the other, and its
+    // answer may come too late for the request and then stands for a moment
+    // as the drawn frame.
+    std::optional<QMargins> answered;
+    const bool answers =
+        manager != silentManager &&
+        managerSupports(connection, screen->root, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"));
+    if (answers) {
+        const auto found = answeredFrames.find(id);
+        if (found == answeredFrames.end())
+            return;
+        answered = found->second;
+        answeredFrames.erase(found);
+    }
     // The frame comes a moment after the window maps; polled, as Qt passes
     // on no notice of it.
     auto* poll = new QTimer(window);
     poll->setInterval(5);
     const QDeadlineTimer deadline(2000);
-    QObject::connect(poll, &QTimer::timeout, window, [=] {
-        const bool framed = frameExtents(connection, id).has_value() && isMapped(connection, id);
-        if (framed || deadline.hasExpired()) {
-            poll->stop();
-            poll->deleteLater();
-        }
-        if (framed)
-            refit();
-    });
+    QObject::connect(
+        poll, &QTimer::timeout, window, [=, seen = answered, put = window->geometry()]() mutable {
+            const std::optional<QMargins> drawn =
+                isMapped(connection, id) ? frameExtents(connection, id) : std::nullopt;
+            const bool refitting = drawn && (drawn != seen || window->geometry() != put);
+            if (refitting) {
+                seen = drawn;
+                refit();
+                put = window->geometry();
+            }
+            if (deadline.hasExpired()) {
+                poll->stop();
+                poll->deleteLater();
+            }
+        });
     poll->start();
 #else
     (void)window;
@@ -287,6 +317,31 @@ void moveOuter(QWidget* window, QPoint topLeft)
     // yet shown is none, and a frame position would be off by the frame.
     const QMargins frame = frameMargins(window);
     window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), window->size()));
+}
+
+QPoint outerPlace(const QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection() && window->isVisible()) {
+        xcb_connection_t* connection = x11->connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        XcbReply<xcb_translate_coordinates_reply_t> client(
+            screen ? xcb_translate_coordinates_reply(
+                         connection,
+                         xcb_translate_coordinates(connection, xcb_window_t(window->winId()),
+                                                   screen->root, 0, 0),
+                         nullptr)
+                   : nullptr,
+            &std::free);
+        if (client) {
+            // The window system counts device pixels, the program Qt's scaled ones.
+            const qreal ratio = window->devicePixelRatioF();
+            const QMargins frame = frameMargins(window);
+            return QPoint(qRound(client->dst_x / ratio) - frame.left(),
+                          qRound(client->dst_y / ratio) - frame.top());
+        }
+    }
+    return window->frameGeometry().topLeft();
 }
 
 bool restoreNormalState(QWidget* window)

@@ -19,11 +19,14 @@ class QWidget;
 QMargins frameMargins(const QWidget* window);
 
 // Calls refit once the window manager has put its frame around window, where
-// the manager tells a frame only once a window shows (fluxbox, which leaves
-// the request for it unanswered): the outer
-// size and place window was given for its first showing counted no frame,
-// and refit sets them again, now that frameMargins knows it. Does nothing
-// where the frame is known ahead or there is none.
+// the manager tells a frame only once a window shows (fluxbox 1.3.7 of
+// Debian 12, which leaves the request for it unanswered), and again, for two
+// seconds, whenever the frame it draws or the place it gives the window
+// changes (that of Debian 13 answers the request with another frame than it
+// draws): the outer size and place window was given for its first showing
+// counted no frame or the wrong one, and refit sets them again, now that
+// frameMargins knows it. Does nothing where the frame was known ahead and a
+// first showing is over, or where there is none.
 void refitOnceFramed(QWidget* window, std::function<void()> refit);
 
 // The client size that gives window the outer size outer.
@@ -54,6 +57,11 @@ void placeOnScreen(QWidget* window, QPoint topLeft);
 
 // Moves window so that its frame's top left corner is at topLeft.
 void moveOuter(QWidget* window, QPoint topLeft);
+
+// Where the frame of the shown window has its top left corner on the screen,
+// as the window system has it now (on X11 asked of the server, not taken from
+// Qt's last notice of a move, which may be out of date).
+QPoint outerPlace(const QWidget* window);
 
 // Takes back a maximized or full-screen state the window manager gave window
 // although the program never asks for one; the window gets its own size back.

@@ -2,8 +2,8 @@
 # place, frame included, also under a window manager that tells a window's
 # frame only once it shows (fluxbox). The reminder's first word is a long
 # one, whose width the rule sets from the letters alone: 9 letters, 108
-# pixels. About, the input box, the reminder and the hard words window are
-# centred on the screen;
+# pixels. About, the open dialog, the input box, the reminder and the hard
+# words window are centred on the screen;
 # the result dialog is 352×122 at 220,130, the results window 400×336 at
 # 309,144.
 source "$(dirname "$0")/lib.sh"
@@ -76,7 +76,8 @@ settles "$top" "the results window" outer_is 309 144 400 336
 e2e_key "$top" Escape
 e2e_wait_gone "Результаты." 20
 
-e2e_open_dictionary "$main" "$home/Длинное/Длинное.ttt"
+open_dialog_centred() { settles "$1" "the open dialog" centred; }
+e2e_open_dictionary "$main" "$home/Длинное/Длинное.ttt" open_dialog_centred
 e2e_key "$main" F2
 box=$(e2e_wait_window "СЛОВАРЬ" 30)
 settles "$box" "the input box" centred

@@ -8,6 +8,9 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 
+# The trace names an object as interface@id (libwayland 1.21, Debian 12) or
+# interface#id (1.23, Debian 13); patterns say $at for either.
+at='[@#]'
 # trace_count PATTERN: how many lines of the program's protocol trace match.
 trace_count() { grep -Eac -- "$1" "$E2E_TMP/program.log" || true; }
 trace_above() { (($(trace_count "$1") > $2)); }
@@ -36,9 +39,9 @@ e2e_run_program "$program" "$home"
 # toplevel_titled: the trace shows the main window's toplevel with its title
 # and, after the compositor's configure, a buffer attached to a surface.
 toplevel_titled() {
-    grep -aq 'xdg_toplevel@[0-9]*\.set_title("Орфелик")' "$E2E_TMP/program.log" &&
-        grep -aq 'xdg_toplevel@[0-9]*\.configure(' "$E2E_TMP/program.log" &&
-        grep -aq 'wl_surface@[0-9]*\.attach(wl_buffer@' "$E2E_TMP/program.log"
+    grep -aq "xdg_toplevel$at[0-9]*\\.set_title(\"Орфелик\")" "$E2E_TMP/program.log" &&
+        grep -aq "xdg_toplevel$at[0-9]*\\.configure(" "$E2E_TMP/program.log" &&
+        grep -aq "wl_surface$at[0-9]*\\.attach(wl_buffer$at" "$E2E_TMP/program.log"
 }
 deadline=$((SECONDS + 60))
 until toplevel_titled; do
@@ -68,7 +71,7 @@ cp -- "$ORFELIK_SOURCE_DIR/assets/demo/Пример/винегрет.wav" "$home
 : >"$E2E_TMP/program.log"
 e2e_run_program "$program" "$home"
 wait_trace 'set_title\("Орфелик"\)' 0 "main window"
-wait_trace 'wl_surface@[0-9]+\.attach\(wl_buffer@' 0 "first frame"
+wait_trace "wl_surface$at[0-9]+\\.attach\\(wl_buffer$at" 0 "first frame"
 
 # The open button has the focus: Space opens the dialog, the path typed over
 # what it offers, Enter; the dialog's toplevel goes.
@@ -89,15 +92,15 @@ open_dialog_shown() { press_until space 'set_title\("Open"\)' 0; }
 # The keyboard has entered a surface since the dialog's title was set: the
 # dialog has it, and no typed letter goes astray.
 keyboard_in_dialog() {
-    awk '/set_title\("Open"\)/ { shown = 1 } shown && /wl_keyboard@[0-9]+\.enter\(/ { found = 1 }
+    awk '/set_title\("Open"\)/ { shown = 1 } shown && /wl_keyboard[@#][0-9]+\.enter\(/ { found = 1 }
          END { exit !found }' "$E2E_TMP/program.log"
 }
-gone=$(trace_count 'xdg_toplevel@[0-9]+\.destroy\(')
+gone=$(trace_count "xdg_toplevel$at[0-9]+\\.destroy\\(")
 e2e_wait_until 30 "the open dialog" open_dialog_shown
 e2e_wait_until 30 "the keyboard in the open dialog" keyboard_in_dialog
 e2e_wayland_type "$home/d/d.ttt"
 xdotool key Return
-wait_trace 'xdg_toplevel@[0-9]+\.destroy\(' "$gone" "closing of the open dialog"
+wait_trace "xdg_toplevel$at[0-9]+\\.destroy\\(" "$gone" "closing of the open dialog"
 
 # F2 plays the word, then asks for it.
 e2e_listen "$E2E_TMP/heard.wav"

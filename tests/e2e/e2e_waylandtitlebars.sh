@@ -9,8 +9,16 @@
 # buttons are used: About's close box closes it, the main window moves by its
 # title and its minimize box minimizes it. Only the frame of the window that
 # has the keyboard is drawn active.
+#
+# Built with another Qt than 6.4 the program has no frames of its own, and
+# Qt draws its own (E2E_WAYLAND_FRAMES=qt, from the build): minimize,
+# maximize and close on every window, 23 pixels apart, an active frame drawn
+# as an inactive one. Their buttons and colours are not looked for there;
+# About still closes by its close box and the main window moves by its
+# title and minimizes by Qt's minimize box.
 source "$(dirname "$0")/lib.sh"
 program=$1
+frames=${E2E_WAYLAND_FRAMES:-own}
 
 command -v weston >/dev/null || e2e_skip "weston is not installed"
 e2e_start_desktop
@@ -106,6 +114,10 @@ bar_colour() {
 has_buttons() {
     local title=$1 geometry=$2 shows deadline=$((SECONDS + 5))
     shift 2
+    if [ "$frames" = qt ]; then
+        e2e_log "$title shows Qt's own frame; the program's would have buttons [$*]"
+        return 0
+    fi
     until shows=$(buttons "$geometry") && [ "$shows" = "$*" ]; do
         ((SECONDS < deadline)) || e2e_fail "$title shows buttons [$shows] on Wayland, not [$*]"
         sleep 0.5
@@ -190,6 +202,10 @@ active=$(bar_colour "$main")
 # has_the_keyboard WINDOW NAME: WINDOW's frame, and not the main window's, is
 # drawn active.
 has_the_keyboard() {
+    if [ "$frames" = qt ]; then
+        e2e_log "$2 has Qt's own frame, drawn alike active or not"
+        return 0
+    fi
     drawn_active() { [ "$(bar_colour "$1")" = "$active" ] && [ "$(bar_colour "$main")" != "$active" ]; }
     e2e_wait_until 5 "$2's frame drawn active and the main window's inactive" drawn_active "$1"
     e2e_log "$2's frame is drawn active, the main window's inactive"
@@ -270,7 +286,11 @@ at_moved() { [ "$(views "Орфелик")" = "$moved" ]; }
 e2e_wait_until 10 "the main window to move by its title from $left,$top to $moved" at_moved
 e2e_log "the main window moved by its title"
 read -r left top right bottom <<<"$moved"
-point $((right - 41)) $((top + 13))
+if [ "$frames" = qt ]; then
+    point $((right - 63)) $((top + 13))
+else
+    point $((right - 41)) $((top + 13))
+fi
 xdotool click 1
 wait_no_view "Орфелик"
 e2e_log "the main window's minimize box minimized it"

@@ -266,8 +266,17 @@ e2e_wayland_type() {
         from=$(wc -l <"$E2E_TMP/program.log")
         xdotool key ctrl+a
         xdotool type --delay 30 "$text"
-        e2e_wait_until 30 "\"$text\" typed into the field" e2e__field_holds_as_much "$from" "${#text}"
+        e2e_wait_until 30 "\"$text\" typed into the field" e2e__field_typed "$from" "${#text}"
         sleep 0.5
+        if ! e2e__field_holds_as_much "$from" "${#text}"; then
+            # Unseen, a key typed while the popup takes the keyboard may go
+            # astray: typed over once more, slowly; the caller's next step
+            # shows whether the field held it.
+            e2e_log "the field's text is no longer told (Qt 6.8 under a completer's popup): \"$text\" typed slowly"
+            xdotool key ctrl+a
+            xdotool type --delay 200 "$text"
+            return 0
+        fi
         now=$(e2e__field_text "$from")
         [ "$now" = "$text" ] && return 0
         e2e_log "the field holds \"$now\", not \"$text\": typed again"
@@ -281,6 +290,14 @@ e2e__field_text() {
         tail -n 1 | sed 's/^set_surrounding_text("//; s/"$//'
 }
 e2e__field_holds_as_much() { local now; now=$(e2e__field_text "$1"); ((${#now} >= $2)); }
+# e2e__field_left FROM: past line FROM, the text input left the field after
+# the trace last told its text: Qt 6.8 tells no more while the open dialog's
+# completer shows its popup.
+e2e__field_left() {
+    tail -n +"$(($1 + 1))" "$E2E_TMP/program.log" |
+        awk '/set_surrounding_text\(/ { left = 0 } /text_input_v[0-9]+[@#][0-9]+\.leave\(/ { left = 1 } END { exit !left }'
+}
+e2e__field_typed() { e2e__field_holds_as_much "$1" "$2" || e2e__field_left "$1"; }
 
 # --- Sound server -------------------------------------------------------------
 

@@ -99,6 +99,6 @@ check "without HOME or XDG_DATA_HOME: said and shown" \
     failed_loudly "$launcher" 'neither HOME nor XDG_DATA_HOME is set'
 echo plain >"$T/file"
 check "a data folder that cannot hold the home folder: said and shown" \
-    failed_loudly "$launcher" "cannot make the home folder $T/file/orfelik: Not a directory" XDG_DATA_HOME="$T/file"
+    failed_loudly "$launcher" "cannot make the home folder $T/file/orfelik: Not a directory" XDG_DATA_HOME="$T/file" LC_ALL=C
 
 finish

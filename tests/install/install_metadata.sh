@@ -9,10 +9,16 @@ metainfo_file=$(dirname "$(realpath "$1")")/data/$id.metainfo.xml
 
 check "desktop-file-validate accepts the desktop entry" \
     desktop-file-validate "$data/$id.desktop"
+# The developer is named in AppStream 1.0's <developer> (Debian 13), which
+# replaced <developer_name>; AppStream 0.16 (Debian 12) does not know the tag
+# yet and says so in a note, the one note allowed there.
+appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+known_to_be_new=
+dpkg --compare-versions "$appstream_version" lt 1.0 && known_to_be_new='unknown-tag developer$'
 validate_pedantic() { # passes with not even a pedantic note
     appstreamcli validate --no-net --pedantic "$metainfo_file" >"$T/appstream" 2>&1 ||
         { cat "$T/appstream"; return 1; }
-    ! grep -E '^[EWIP]:' "$T/appstream"
+    ! grep -E '^[EWIP]:' "$T/appstream" | grep -Ev "${known_to_be_new:-^$}"
 }
 check "appstreamcli validate --pedantic accepts the metainfo without a note" validate_pedantic
 

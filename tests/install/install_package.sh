@@ -15,9 +15,13 @@ complete_assets "$T/src/assets"
 
 # A plain release build: what a package holds, without the test build's sanitizers.
 cmake -S "$T/src" -B "$T/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$T/configure.log"
+    -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$T/configure.log" 2>&1 ||
+    { cat "$T/configure.log"; exit 1; }
 cmake --build "$T/build" >"$T/build.log" || { cat "$T/build.log"; exit 1; }
 echo "built in $((SECONDS - started)) s"
+# The README's build is hardened (_FORTIFY_SOURCE), which warns of results left unread.
+no_warning() { ! grep -i -A3 'warning' "$T/configure.log" "$T/build.log"; }
+check "the release build prints no warning" no_warning
 
 # --- cmake --install
 DESTDIR=$T/dest cmake --install "$T/build" >/dev/null
@@ -73,10 +77,20 @@ check "control: a description" test -n "$(field Description | sed -n 2p)"
 
 # Depends as a list of package names, without versions.
 field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sed '/^$/d' | sort -u >"$T/depends"
+# Debian 13 renamed some libraries for its 64-bit time_t (libqt6core6t64).
+# Qt's Wayland client library is linked only for the program's own Wayland
+# frames, which a build with Qt 6.4 alone has (README).
+wayland=
+needed=$(readelf -d "$T/dest/usr/libexec/orfelik/orfelik")
+if [[ $needed == *libQt6WaylandClient* ]]; then wayland=libqt6waylandclient6; fi
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 \
-    libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins libqt6waylandclient6; do
-    check "depends on $package" grep -qx "$package" "$T/depends"
+    libsdl2-2.0-0 libsndfile1 libcanberra0 qt6-qpa-plugins $wayland; do
+    check "depends on $package" grep -qxE "${package//+/\\+}(t64)?" "$T/depends"
 done
+# About's picture: the package that holds Qt's SVG icon engine here
+# (libqt6svg6 on Debian 12, qt6-svg-plugins on Debian 13).
+svg_plugins=$(dpkg-query --search '*/qt6/plugins/iconengines/libqsvgicon.so' | sed 's/[:,].*//')
+check "depends on $svg_plugins, which holds the SVG icon engine" grep -qx "$svg_plugins" "$T/depends"
 check "depends on no sanitizer runtime" test -z "$(grep -E 'asan|ubsan' "$T/depends")"
 check "names no package twice in Depends" \
     test "$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | uniq -d)" = ""

@@ -69,7 +69,9 @@ box_kind() {
     local file="$E2E_TMP/box.png" red
     picture "$1" "$file" || { echo gone; return; }
     # Red pixels, per ten thousand: the stop sign has hundreds, the rest none.
-    red=$(convert "$file" -fx 'r > 0.6 && g < 0.4 && b < 0.4' -format '%[fx:round(mean * 10000)]' info:)
+    # (ImageMagick 7's -fx prints a word of its own first: the last line counts.)
+    red=$(convert "$file" -fx 'r > 0.6 && g < 0.4 && b < 0.4' -format '%[fx:round(mean * 10000)]' info: |
+        tail -n 1)
     if ((red > 20)); then echo error; else echo wait; fi
 }
 

@@ -87,11 +87,16 @@ nfsvm_kernel() {
             return 1
         fi
         dpkg-deb -x "$work"/*.deb "$work/root"
+        # Debian 13's kernel package has its modules in /usr/lib/modules only;
+        # both folders are one, as on a merged-/usr system, whichever one this
+        # system's depmod and modprobe look in.
+        [ -e "$work/root/lib" ] || ln -s usr/lib "$work/root/lib"
         local version
         version=$(ls "$work/root/lib/modules")
         depmod -b "$work/root" "$version"
         rm -rf "$dir"
-        mkdir -p "$dir/lib/modules/$version"
+        mkdir -p "$dir/lib/modules/$version" "$dir/usr/lib"
+        ln -s ../../lib/modules "$dir/usr/lib/modules"
         cp "$work/root/boot/vmlinuz-$version" "$dir/vmlinuz"
         local module file
         for module in "${NFSVM_BOOT_MODULES[@]}" "${NFSVM_MORE_MODULES[@]}"; do

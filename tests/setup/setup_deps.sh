@@ -34,19 +34,22 @@ for tool in env grep sed tee sleep; do ln -s "$(command -v "$tool")" "$tools/$to
 # PATH; installed: the packages installed, comma-separated ("-": none, "*":
 # all); locales: what locale -a lists; sbin: where locale-gen is, below the
 # machine's root (never on PATH); gen: the ru_RU line in its locale.gen
-# (commented, or none at all); arguments: scripts/deps' ("-": none).
+# (commented, or none at all); release: the Debian release its os-release
+# names ("-": no os-release); arguments: scripts/deps' ("-": none).
 machines='
-plain       0     yes  -                        C.utf8,POSIX             usr/sbin  commented  -
-test        0     yes  -                        C.utf8,POSIX             usr/sbin  commented  --test
-sbin        0     no   *                        C.utf8                   sbin      none       --test
-nosudo      1000  no   -                        C.utf8                   usr/sbin  commented  -
-nosudo_gen  1000  no   *                        C.utf8                   usr/sbin  commented  --test
-sudo        1000  yes  -                        C.utf8                   usr/sbin  commented  --test
-pipewire    0     no   pipewire,pipewire-pulse  C.utf8                   usr/sbin  commented  --test
-pulseaudio  0     no   pulseaudio               C.utf8                   usr/sbin  commented  --test
-ready       1000  no   *                        ru_RU.utf8,C.utf8,POSIX  usr/sbin  commented  --test
+plain       0     yes  -                        C.utf8,POSIX             usr/sbin  commented  bookworm  -
+test        0     yes  -                        C.utf8,POSIX             usr/sbin  commented  bookworm  --test
+plain13     0     yes  -                        C.utf8,POSIX             usr/sbin  commented  trixie    -
+test13      0     yes  -                        C.utf8,POSIX             usr/sbin  commented  trixie    --test
+sbin        0     no   *                        C.utf8                   sbin      none       -         --test
+nosudo      1000  no   -                        C.utf8                   usr/sbin  commented  bookworm  -
+nosudo_gen  1000  no   *                        C.utf8                   usr/sbin  commented  bookworm  --test
+sudo        1000  yes  -                        C.utf8                   usr/sbin  commented  bookworm  --test
+pipewire    0     no   pipewire,pipewire-pulse  C.utf8                   usr/sbin  commented  bookworm  --test
+pulseaudio  0     no   pulseaudio               C.utf8                   usr/sbin  commented  bookworm  --test
+ready       1000  no   *                        ru_RU.utf8,C.utf8,POSIX  usr/sbin  commented  trixie    --test
 '
-while read -r machine uid sudo installed locales sbin gen arguments; do
+while read -r machine uid sudo installed locales sbin gen release arguments; do
     [ -n "$machine" ] || continue
     m=$T/$machine
     mkdir -p "$m/bin" "$m/root/$sbin" "$m/root/etc"
@@ -57,6 +60,7 @@ while read -r machine uid sudo installed locales sbin gen arguments; do
         commented) printf '# en_US.UTF-8 UTF-8\n# ru_RU.UTF-8 UTF-8\n' ;;
         none) printf '# en_US.UTF-8 UTF-8\n' ;;
     esac >"$m/root/etc/locale.gen"
+    [ "$release" = - ] || printf 'ID=debian\nVERSION_CODENAME=%s\n' "$release" >"$m/root/etc/os-release"
     [ "$installed" != - ] || installed=
     [ "$arguments" != - ] || arguments=
     : >"$m/log"
@@ -86,16 +90,29 @@ building=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libsndfile1-
     libcanberra-dev libpulse-dev libx11-dev qt6-wayland qt6-wayland-dev fonts-dejavu-core
     fonts-liberation)
 testing=(xvfb xauth xdotool openbox fluxbox pulseaudio weston espeak-ng imagemagick clang-format
-    sox locales pipewire pipewire-pulse wireplumber clang lintian sshfs procps qemu-system-x86
-    iproute2)
+    sox locales pipewire pipewire-pulse wireplumber clang libclang-rt-dev lintian sshfs procps
+    libfuse3-dev qemu-system-x86 iproute2)
 
-for package in "${building[@]}"; do
-    check "plain: asks for $package" asks_for plain "$package"
-    check "--test: asks for $package" asks_for test "$package"
+for machine in plain plain13; do
+    for package in "${building[@]}"; do
+        check "$machine: asks for $package" asks_for $machine "$package"
+    done
+    for package in "${testing[@]}"; do
+        check "$machine: does not ask for $package" not asks_for $machine "$package"
+    done
 done
-for package in "${testing[@]}"; do
-    check "plain: does not ask for $package" not asks_for plain "$package"
-    check "--test: asks for $package" asks_for test "$package"
+for machine in test test13; do
+    for package in "${building[@]}" "${testing[@]}"; do
+        check "$machine --test: asks for $package" asks_for $machine "$package"
+    done
+done
+# Qt's SVG image plugins (About's picture): part of libqt6svg6 on Debian 12, a
+# package of their own on Debian 13.
+for machine in plain test; do
+    check "$machine (Debian 12): does not ask for qt6-svg-plugins" not asks_for $machine qt6-svg-plugins
+done
+for machine in plain13 test13; do
+    check "$machine (Debian 13): asks for qt6-svg-plugins" asks_for $machine qt6-svg-plugins
 done
 check "plain: succeeds" succeeded plain
 check "plain: generates no locale" not asked plain locale-gen
@@ -126,6 +143,28 @@ check "pulseaudio installed: still asks for the rest" asks_for pulseaudio xvfb
 
 check "all there: succeeds without sudo" succeeded ready
 check "all there: asks nothing" asked_nothing ready
+
+# Every package scripts/deps asks for on a bare machine, with --test and the
+# SMB class's too, is named (in backquotes) in a row of the README's tables of
+# dependencies; a name there may be a pattern (libclang-rt-*-dev).
+m=$T/test
+env -i PATH="$m/bin" ORFELIK_SYSTEM_ROOT="$m/root" LOG="$T/all.log" FAKE_UID=0 INSTALLED= \
+    LOCALES=ru_RU.utf8 ORFELIK_NETWORK_VM=1 "$BASH" "$ORFELIK_SOURCE_DIR/scripts/deps" --test >/dev/null
+mapfile -t named < <(sed -n '/^## Dependencies/,/^## /{/^|/p}' "$ORFELIK_SOURCE_DIR/README.md" |
+    cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`')
+unnamed() {
+    local package name found=()
+    for package in $(grep '^apt-get install ' "$T/all.log" | tr ' ' '\n' | grep -v '^-' | tail -n +3); do
+        for name in "${named[@]}"; do
+            # shellcheck disable=SC2053 # the name may be a pattern
+            [[ $package == $name ]] && continue 2
+        done
+        found+=("$package")
+    done
+    ((${#found[@]} == 0)) || { echo "not in the README's tables: ${found[*]}"; return 1; }
+}
+check "the README names every package scripts/deps installs" unnamed
+check "... among them the SMB class's" grep -q ' samba ' "$T/all.log"
 
 # The scripts that start with scripts/deps, each in a copy of the tree whose
 # scripts/deps writes down its arguments and stops the script there.

@@ -24,6 +24,13 @@
 #include <thread>
 #include <unistd.h>
 
+// The system's own words for an error code, in the locale the tests run in:
+// "No such file or directory" in C, "Нет такого файла или каталога" in ru_RU.
+inline QString systemMessage(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 // What a folder holds, entry by entry: file bytes, folders, link targets.
 // Two snapshots are equal when nothing below the folder was changed.
 inline QMap<QString, QByteArray> snapshot(const QString& root)
@@ -170,7 +177,7 @@ namespace SpecialFiles {
 // "socket", "char device", "block device", or "" when nothing.
 inline QString kindOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
     switch (status.st_mode & S_IFMT) {

@@ -386,6 +386,31 @@ void moveOuter(QWidget* window, QPoint topLeft)
     window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), window->size()));
 }
 
+QPoint outerPlace(const QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection() && window->isVisible()) {
+        xcb_connection_t* connection = x11->connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        XcbReply<xcb_translate_coordinates_reply_t> client(
+            screen ? xcb_translate_coordinates_reply(
+                         connection,
+                         xcb_translate_coordinates(connection, xcb_window_t(window->winId()),
+                                                   screen->root, 0, 0),
+                         nullptr)
+                   : nullptr,
+            &std::free);
+        if (client) {
+            // The window system counts device pixels, the program Qt's scaled ones.
+            const qreal ratio = window->devicePixelRatioF();
+            const QMargins frame = frameMargins(window);
+            return QPoint(qRound(client->dst_x / ratio) - frame.left(),
+                          qRound(client->dst_y / ratio) - frame.top());
+        }
+    }
+    return window->frameGeometry().topLeft();
+}
+
 bool restoreNormalState(QWidget* window)
 {
     const Qt::WindowStates taken = Qt::WindowMaximized | Qt::WindowFullScreen;

@@ -182,8 +182,8 @@ std::optional<QMargins> x11FrameMargins(const QWidget* window)
 }
 
 // Calls refit whenever the frame a window manager draws around window, or
-// the place it gives it, differs from the one last seen (at first: the
-// answer to the request, if any), until both have stood for two seconds since
+// the place it has it at when first framed, differs from the one last seen
+// (at first: the answer to the request, if any), until both have stood for two seconds since
 // the window was first framed or last refitted; ten seconds at most, for a
 // window that never maps. The frame comes a moment after the window maps and
 // Qt passes on no notice of it, so the window's own X events (its frame
@@ -247,7 +247,13 @@ private:
             isMapped(connection_, id_) ? frameExtents(connection_, id_) : std::nullopt;
         if (!drawn)
             return;
-        if (drawn != seen_ || window_->geometry() != put_) {
+        // The manager's own placement is there by the time the window is
+        // framed; once the window has been seen framed where it was put, a move
+        // is the user's, and it stays where the user put it.
+        const bool placedElsewhere = !placeSettled_ && window_->geometry() != put_;
+        if (!placedElsewhere)
+            placeSettled_ = true;
+        if (drawn != seen_ || placedElsewhere) {
             seen_ = drawn;
             refit_();
             put_ = window_->geometry();
@@ -265,6 +271,7 @@ private:
     QRect put_;
     std::function<void()> refit_;
     QTimer settled_;
+    bool placeSettled_ = false;
 };
 
 } // namespace

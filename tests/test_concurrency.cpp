@@ -78,6 +78,7 @@ struct Copy {
     {
         program.start();
         named.emplace(program);
+        showFirst();
         ProgramFixture::writeFile(".ready-" + tag, {});
         // Whoever started it lets every copy go at once, however long the
         // others take to get ready on a busy machine: it waits as long as
@@ -88,7 +89,29 @@ struct Copy {
         while (!QFileInfo::exists(start) && ::getppid() == parent)
             QThread::msleep(2);
     }
-
+    // What the computer shows before the class begins, as CLASS_FIRST asks:
+    // "results" the results window, "clear" the same with the log cleared, a
+    // dictionary's path that dictionary open with its hard words shown. Each
+    // reads its files as they stand then, as a class's computers do.
+    void showFirst()
+    {
+        const QString first = qEnvironmentVariable("CLASS_FIRST");
+        if (first == "results" || first == "clear") {
+            if (first == "clear")
+                script.modal["TopForm"] = [](QDialog& window) {
+                    window.findChild<QPushButton*>("ClearButton")->click();
+                    window.close();
+                };
+            Form1->N15Click();
+            script.modal.erase("TopForm");
+        } else if (!first.isEmpty()) {
+            const QString home = QDir::currentPath();
+            script.opens.push_back(first);
+            Form1->N11Click();
+            Form1->HardWordsClick();
+            QDir::setCurrent(home);
+        }
+    }
     bool failed() const
     {
         for (const QString& error : script.texts("error"))

@@ -8,7 +8,12 @@
 # kept), stopped-5 (a writer stopped for 5 s while it writes the log: no row
 # lost), stopped-stale (stopped longer than the stale time, so another
 # computer takes its lock over), terms-N (N computers add terms to one
-# dictionary: every term kept). Each case prints one line
+# dictionary: every term kept); empty-N, cleared-N, seeded-N (learners-N on
+# computers that showed the results first, so each has read the log: empty,
+# just emptied by "Очистить", or with three rows), wrongs-empty-N (N learners
+# of one dictionary, one wrong try each, from an empty record each computer
+# had shown), terms-empty-N (terms-N from an empty dictionary each computer
+# had open). Each case prints one line
 # "case: expected N, kept M" and counts a loss in `failures`.
 #
 # The sourcing script sets:
@@ -66,11 +71,13 @@ report() { # case expected kept
     [ "$2" = "$3" ] || failures=$((failures + 1))
 }
 
-# copy N LOG ARGS...: the driver as computer N, in the background; $! is its pid.
+# copy N LOG ARGS...: the driver as computer N, in the background; $! is its
+# pid. With FIRST set, the copy shows that first, before it says it is ready
+# (the driver's CLASS_FIRST: "results", "clear", or a dictionary's path).
 copy() {
     local n=$1 log=$2
     shift 2
-    CLASS_START=$(start) on_computer "$n" "$DRIVER" "$@" 2>"$CASES_LOGS/$case_name-$log.log" &
+    CLASS_FIRST=${FIRST:-} CLASS_START=$(start) on_computer "$n" "$DRIVER" "$@" 2>"$CASES_LOGS/$case_name-$log.log" &
 }
 
 # together PREFIX N: once copies 1..N have each said they are ready (by
@@ -98,14 +105,72 @@ learners() {
     report "learners-$n" "$n" "$(rows)"
 }
 
+# seed_log N: N rows of earlier tests in the share's log.
+seed_log() {
+    yes "$(printf '01.02.2024 старый          5         1         a.ttt     \r')" | head -n "$1" |
+        iconv -f UTF-8 -t CP1251 >"$share/Top.top"
+}
+
+# N learners finish at once on computers that showed the results window
+# first, and so have read the log as it was: empty (the folder as the README
+# sets it up), emptied by "Очистить" on computer 1 just before, or holding
+# three rows.
+looked() {
+    local how=$1 n=$2 kept=0
+    fresh_share "$n"
+    local pids=()
+    if [ "$how" = cleared ]; then
+        seed_log 3
+        FIRST=clear copy 1 learner1 --dictations d1 1
+        pids+=($!)
+        await "$share/.ready-d1" || return
+    fi
+    if [ "$how" = seeded ]; then
+        seed_log 3
+        kept=3
+    fi
+    for i in $(seq "$n"); do
+        [ "$how" = cleared ] && [ "$i" = 1 ] && continue
+        FIRST=results copy "$i" "learner$i" --dictations "d$i" 1
+        pids+=($!)
+    done
+    together d "$n" || return
+    report "$how-$n" $((kept + n)) "$(rows)"
+}
+
+# shared_dictionary: the dictionary Общий of two words, with their sounds.
+shared_dictionary() {
+    mkdir -p "$share/Общий"
+    printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$share/Общий/Общий.ttt"
+    sound "$share/Общий/кошка.wav"
+    sound "$share/Общий/собака.wav"
+}
+
+# N learners finish a test of one dictionary at once, each with one wrong
+# try, on computers that showed its hard words first, from an empty record.
+wrongs() {
+    local n=$1
+    fresh_share 0
+    shared_dictionary
+    : >"$share/Общий/Общий.err"
+    local pids=()
+    for i in $(seq "$n"); do
+        local file
+        file="$(computer_root "$i")/$case_name/Общий/Общий.ttt"
+        FIRST=$file copy "$i" "wrongs$i" --wrong-dictations "у$i" 1 "$file"
+        pids+=($!)
+    done
+    together у "$n" || return
+    report "wrongs-empty-$n" "$n" "$(tr -cd '\n' <"$share/Общий/Общий.err" | wc -c)"
+}
+
 # A writer stopped for $2 s while it writes a long log; a learner on another
 # computer finishes meanwhile.
 stopped() {
     local name=$1 seconds=$2
     fresh_share 2
     local old=200000
-    yes "$(printf '01.02.2024 старый          5         1         a.ttt     \r')" | head -n "$old" |
-        iconv -f UTF-8 -t CP1251 >"$share/Top.top"
+    seed_log "$old"
     copy 1 writer --dictations d1 1
     local writer=$!
     await "$share/.ready-d1" || return
@@ -147,18 +212,26 @@ stopped() {
     report "$name" $((old + 2)) "$(rows)"
 }
 
+# N computers add terms to one dictionary; with "empty", to an empty one
+# that each computer had open first.
 terms() {
-    local n=$1 count=10
+    local n=$1 from=${2:-} count=10 first=2
     fresh_share 0
-    mkdir -p "$share/Общий"
-    printf 'кошка\r\nсобака\r\n' | iconv -f UTF-8 -t CP1251 >"$share/Общий/Общий.ttt"
+    shared_dictionary
+    [ "$from" = empty ] && : >"$share/Общий/Общий.ttt" && first=0
     local pids=()
     for i in $(seq "$n"); do
-        copy "$i" "terms$i" --adds "т$i" "$count" "$(computer_root "$i")/$case_name/Общий/Общий.ttt" adds
+        local file
+        file="$(computer_root "$i")/$case_name/Общий/Общий.ttt"
+        if [ "$from" = empty ]; then
+            FIRST=$file copy "$i" "terms$i" --adds "т$i" "$count" "$file" adds
+        else
+            copy "$i" "terms$i" --adds "т$i" "$count" "$file" adds
+        fi
         pids+=($!)
     done
     together т "$n" || return
-    report "terms-$n" $((2 + n * count)) "$(tr -cd '\n' <"$share/Общий/Общий.ttt" | wc -c)"
+    report "$case_name" $((first + n * count)) "$(tr -cd '\n' <"$share/Общий/Общий.ttt" | wc -c)"
 }
 
 # run_cases CASE...: each case in turn.
@@ -170,6 +243,9 @@ run_cases() {
         learners-*) learners "${c#learners-}" ;;
         stopped-5) stopped stopped-5 5 ;;
         stopped-stale) stopped stopped-stale $((STALE + 3)) ;;
+        empty-* | cleared-* | seeded-*) looked "${c%%-*}" "${c#*-}" ;;
+        wrongs-empty-*) wrongs "${c#wrongs-empty-}" ;;
+        terms-empty-*) terms "${c#terms-empty-}" empty ;;
         terms-*) terms "${c#terms-}" ;;
         *) echo "unknown case $c"; return 2 ;;
         esac

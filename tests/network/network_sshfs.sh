@@ -11,7 +11,9 @@
 # test at the same moment: every row kept), stopped-5 (a writer stopped for
 # 5 s while it writes the log: no row lost), stopped-stale (stopped longer
 # than the stale time, so another computer takes its lock over), terms-5 (5
-# computers add terms to one dictionary: every term kept). Each case prints
+# computers add terms to one dictionary: every term kept), and the cases that
+# start from files each computer has read before: empty-10, cleared-10,
+# seeded-10, wrongs-empty-5, terms-empty-5 (see cases.sh). Each case prints
 # one line "case: expected N, kept M". LOCK_REAL_TIMES=1 runs the program's
 # own lock times (20 s stale) instead of the test's short ones; SHARE_LOCAL=1
 # runs the same cases on a local folder.
@@ -24,7 +26,7 @@ unset LANGUAGE
 driver=$(realpath "${1:?the test_concurrency program}")
 shift
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(learners-5 learners-10 learners-20 stopped-5 stopped-stale terms-5)
+[ ${#cases[@]} -gt 0 ] || cases=(learners-5 learners-10 learners-20 empty-10 cleared-10 seeded-10 stopped-5 stopped-stale terms-5 wrongs-empty-5 terms-empty-5)
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v sshfs >/dev/null || skip "sshfs is not installed"

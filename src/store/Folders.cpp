@@ -36,6 +36,24 @@ QString IoErrorText(int errnoValue)
     }
 }
 
+namespace {
+
+// Has the client of a network file system ask its server for the file's
+// attributes. A client keeps what it last saw of a file for a while and ends
+// a read at the size it keeps: sshfs went on reading a file it had seen empty
+// as empty for seconds after another computer had replaced it. An open alone
+// does not renew that size; a forced status does (sshfs's open asks the
+// server for the file's status, and the forced one hands it to the kernel).
+void refreshAttributes(int fd)
+{
+    if (!OnNetworkFileSystem(fd))
+        return;
+    struct statx fresh {};
+    ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh);
+}
+
+} // namespace
+
 int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause, bool* tooLarge)
 {
     if (tooLarge)
@@ -50,6 +68,7 @@ int OpenRegularFile(const QString& path, qint64 maxBytes, QString* cause, bool* 
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    refreshAttributes(fd);
     struct stat status = {};
     QString why;
     if (::fstat(fd, &status) != 0)

@@ -48,7 +48,7 @@ void refreshAttributes(int fd)
 {
     if (!OnNetworkFileSystem(fd))
         return;
-    struct statx fresh {};
+    struct statx fresh = {};
     ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh);
 }
 

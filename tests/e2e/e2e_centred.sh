@@ -3,7 +3,8 @@
 # box, a reminder and the learner's name box; a warning and an error box; the
 # About window. The reminder is centred at its first showing and comes back
 # to where it was at each later one: in the second dictation it is centred
-# still; moved by the user then, it comes back there in a third.
+# still, also when the program last heard of another place for it; moved by
+# the user then, it comes back there in a third.
 # Centred is against the work area (fluxbox keeps a toolbar at the bottom),
 # to the pixel (an odd difference leaves one more on one side).
 source "$(dirname "$0")/lib.sh"
@@ -44,6 +45,41 @@ centred() {
     e2e_log "$2: centred at $(e2e_outer_geometry "$1")"
 }
 
+# stale_notice WID: sends the window a window manager's notice that it lies
+# at the corner of the screen (a synthetic ConfigureNotify, which toolkits
+# take as the truth) while it stays where it is: a notice out of date, as
+# openbox's can be when read while it still frames a window. Built on the
+# spot with the compiler and the Xlib headers the program is built with.
+stale_notice() {
+    local tool="$E2E_TMP/stale-notice"
+    if [ ! -x "$tool" ]; then
+        cc -x c -o "$tool" - -lX11 <<'EOC' || e2e_fail "cannot build the notice sender"
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv)
+{
+    Display* display = XOpenDisplay(NULL);
+    XWindowAttributes attributes;
+    if (argc != 2 || !display)
+        return 1;
+    Window window = strtoul(argv[1], NULL, 0);
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 1;
+    XEvent event = {0};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.width = attributes.width;
+    event.xconfigure.height = attributes.height;
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+    XSync(display, False);
+    return 0;
+}
+EOC
+    fi
+    "$tool" "$1" || e2e_fail "cannot send the notice to window $1"
+}
+
 # at WID X Y: the window's frame has its top left corner at X,Y.
 at() { local x y; read -r x y _ < <(e2e_outer_geometry "$1"); [ "$x $y" = "$2 $3" ]; }
 
@@ -65,6 +101,7 @@ dictation() {
     else
         centred "$reminder" "the reminder of dictation $n"
     fi
+    ((n != 1)) || stale_notice "$reminder"
     ((n != 2)) || move_reminder
     e2e_key "$reminder" Return
     e2e_wait_gone "Запомни!!!" 10

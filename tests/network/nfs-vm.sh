@@ -34,12 +34,12 @@
 #
 # NFSVM_CACHE (default ~/.cache/orfelik/vm) keeps the unpacked kernel between
 # runs; NFSVM_ACCEL=kvm|tcg forces one accelerator; NFSVM_MEMORY (MiB, default
-# 3072) and NFSVM_CPUS (default 6) size the machine. NFSVM_TREE names a folder
+# 6144: 20 computers' sanitizer builds of the test driver take 200 MiB each) and NFSVM_CPUS (default 6) size the machine. NFSVM_TREE names a folder
 # in one of the machine's own (/tmp, say) to share with it read-only at its
 # path: a tree built there is not in the machine's own /tmp.
 
 NFSVM_CACHE=${NFSVM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orfelik/vm}
-NFSVM_MEMORY=${NFSVM_MEMORY:-3072}
+NFSVM_MEMORY=${NFSVM_MEMORY:-6144}
 NFSVM_CPUS=${NFSVM_CPUS:-6}
 NFSVM_SKIP=""
 NFSVM_KERNEL=""      # the kernel image

@@ -34,7 +34,8 @@
 #
 # NFSVM_CACHE (default ~/.cache/orfelik/vm) keeps the unpacked kernel between
 # runs; NFSVM_ACCEL=kvm|tcg forces one accelerator; NFSVM_MEMORY (MiB, default
-# 6144: 20 computers' sanitizer builds of the test driver take 200 MiB each) and NFSVM_CPUS (default 6) size the machine. NFSVM_TREE names a folder
+# 6144: 20 computers' sanitizer builds of the test driver take 200 MiB each)
+# and NFSVM_CPUS (default 6) size the machine. NFSVM_TREE names a folder
 # in one of the machine's own (/tmp, say) to share with it read-only at its
 # path: a tree built there is not in the machine's own /tmp.
 

@@ -16,20 +16,6 @@ e2e_dictionary "$home" Одно винегрет.wav я
 # A word without its recording: the dictation warns, in two lines.
 e2e_dictionary "$home" Немое - "длинноедлинноедлинноедлинноедлинноедлинноедлинноеслово"
 
-# work_area: "X Y WIDTH HEIGHT" of the manager's work area, else the screen.
-work_area() {
-    local area
-    area=$(xprop -root _NET_WORKAREA 2>/dev/null |
-        sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
-    echo "${area:-0 0 1024 768}"
-}
-centred_now() {
-    local x y w h ax ay aw ah dx dy
-    read -r x y w h < <(e2e_outer_geometry "$1")
-    read -r ax ay aw ah < <(work_area)
-    dx=$((x - ax - (ax + aw - w - x))) dy=$((y - ay - (ay + ah - h - y)))
-    ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
-}
 framed() { [ -z "$E2E_WM" ] || e2e_framed "$1"; }
 # centred WID NAME: once framed, the window comes to be centred within a few
 # seconds (a frame told only once the window shows moves it once more).
@@ -37,9 +23,9 @@ centred() {
     local deadline
     e2e_wait_until 10 "the frame of $2" framed "$1"
     deadline=$((SECONDS + 5 * E2E_SLOWDOWN))
-    until centred_now "$1"; do
+    until e2e_centred "$1"; do
         ((SECONDS < deadline)) ||
-            e2e_fail "$2 at $(e2e_outer_geometry "$1") (frame $(e2e_frame_extents "$1"), work area $(work_area)) is not centred"
+            e2e_fail "$2 at $(e2e_outer_geometry "$1") (frame $(e2e_frame_extents "$1"), work area $(e2e_work_area)) is not centred"
         sleep 0.05
     done
     e2e_log "$2: centred at $(e2e_outer_geometry "$1")"

@@ -24,24 +24,6 @@ outer_is() {
     [ "$3" = - ] || ((w == $3)) || return 1
     [ "$4" = - ] || ((h == $4)) || return 1
 }
-# work_area: the screen's area for windows, "X Y WIDTH HEIGHT": the
-# manager's work area (fluxbox keeps a toolbar at the bottom), else the whole
-# 1024x768 screen.
-work_area() {
-    local area
-    area=$(xprop -root _NET_WORKAREA 2>/dev/null |
-        sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
-    echo "${area:-0 0 1024 768}"
-}
-# centred WID: the outer rectangle lies in the middle of the work area (an
-# odd difference leaves one pixel more on one side).
-centred() {
-    local x y w h ax ay aw ah dx dy
-    read -r x y w h < <(e2e_outer_geometry "$1")
-    read -r ax ay aw ah < <(work_area)
-    dx=$((x - ax - (ax + aw - w - x))) dy=$((y - ay - (ay + ah - h - y)))
-    ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
-}
 framed() { [ -z "$E2E_WM" ] || [ "$(e2e_frame_extents "$1")" != "0 0 0 0" ]; }
 # settles WID NAME CHECK ARGS...: the window, once framed, comes to pass
 # CHECK ARGS... within a few seconds.
@@ -52,12 +34,12 @@ settles() {
     deadline=$((SECONDS + 5))
     until "$@" "$wid" 2>/dev/null; do
         ((SECONDS < deadline)) ||
-            e2e_fail "$name at $(e2e_outer_geometry "$wid") (frame $(e2e_frame_extents "$wid"), work area $(work_area)) fails $*"
+            e2e_fail "$name at $(e2e_outer_geometry "$wid") (frame $(e2e_frame_extents "$wid"), work area $(e2e_work_area)) fails $*"
         sleep 0.05
     done
     e2e_log "$name: outer $(e2e_outer_geometry "$wid"), frame $(e2e_frame_extents "$wid")"
 }
-reminder_is() { outer_is - - 108 - "$1" && centred "$1"; }
+reminder_is() { outer_is - - 108 - "$1" && e2e_centred "$1"; }
 
 e2e_run_program "$program" "$home"
 main=$(e2e_wait_main 60)
@@ -65,7 +47,7 @@ main=$(e2e_wait_main 60)
 e2e_key "$main" alt
 e2e_key "$main" Left Return
 about=$(e2e_wait_window "О программе" 20)
-settles "$about" "About" centred
+settles "$about" "About" e2e_centred
 e2e_key "$about" Return
 e2e_wait_gone "О программе" 20
 
@@ -76,11 +58,11 @@ settles "$top" "the results window" outer_is 309 144 400 336
 e2e_key "$top" Escape
 e2e_wait_gone "Результаты." 20
 
-open_dialog_centred() { settles "$1" "the open dialog" centred; }
+open_dialog_centred() { settles "$1" "the open dialog" e2e_centred; }
 e2e_open_dictionary "$main" "$home/Длинное/Длинное.ttt" open_dialog_centred
 e2e_key "$main" F2
 box=$(e2e_wait_window "СЛОВАРЬ" 30)
-settles "$box" "the input box" centred
+settles "$box" "the input box" e2e_centred
 e2e_answer "ъъ"
 e2e_answer "ъъ"
 reminder=$(e2e_wait_window "Запомни!!!" 20)
@@ -104,7 +86,7 @@ e2e_wait_gone "Результат." 10
 e2e_key "$main" alt
 e2e_key "$main" Right Right Down Up Return
 hard=$(e2e_wait_window "Трудные слова" 20)
-settles "$hard" "the hard words window" centred
+settles "$hard" "the hard words window" e2e_centred
 e2e_key "$hard" Escape
 e2e_wait_gone "Трудные слова" 10
 

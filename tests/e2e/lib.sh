@@ -774,6 +774,26 @@ e2e_outer_geometry() {
     echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
 }
 
+# e2e_work_area: the screen's area for windows, "X Y WIDTH HEIGHT": the
+# manager's work area (fluxbox keeps a toolbar at the bottom), else the whole
+# 1024x768 screen.
+e2e_work_area() {
+    local area
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null |
+        sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
+    echo "${area:-0 0 1024 768}"
+}
+
+# e2e_centred WID: the outer rectangle lies in the middle of the work area (an
+# odd difference leaves one pixel more on one side).
+e2e_centred() {
+    local x y w h ax ay aw ah dx dy
+    read -r x y w h < <(e2e_outer_geometry "$1")
+    read -r ax ay aw ah < <(e2e_work_area)
+    dx=$((x - ax - (ax + aw - w - x))) dy=$((y - ay - (ay + ah - h - y)))
+    ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
+}
+
 # e2e_window_height WID / e2e_window_width WID: the window's outer size in
 # pixels, the window manager's frame included.
 e2e_window_width() { local g; g=$(e2e_outer_geometry "$1") && set -- $g && echo "$3"; }
